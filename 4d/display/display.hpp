@@ -1,0 +1,34 @@
+// Where the picture is shown: a window, or a PNG file written when it is complete.
+// A display only reads the screen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "picture/screen.hpp"
+
+namespace fourd {
+
+class display {
+public:
+    virtual ~display() = default;
+    // After a slice that may have plotted something; false when the user wants to stop.
+    virtual bool slice_done(const screen& s, int z, int gr) = 0;
+    // The picture is complete. Returns the exit status.
+    virtual int finish(const screen& s) = 0;
+};
+
+struct opened_display {
+    std::unique_ptr<display> d;  // null when the display could not be opened
+    std::string reason;          // then: why, in one line
+};
+
+// The eleven entered values, as they are kept with a picture file.
+struct picture_note {
+    std::string text;
+};
+
+opened_display open_window();
+opened_display open_png(const std::string& path, const picture_note& note);
+
+}  // namespace fourd

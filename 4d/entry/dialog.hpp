@@ -1,0 +1,39 @@
+// The console dialog: title, heading and the eleven prompts with their reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "entry/reader.hpp"
+
+namespace fourd {
+
+// The eleven entries in the order they are asked for.
+struct entries {
+    float fxecke = 0, fyecke = 0, fzecke = 0, fwecke = 0, fseite = 0;
+    std::int32_t orx = 0, ory = 0, orz = 0;
+    std::int16_t inskin = 0, outskin = 0, gr = 0;
+};
+
+inline constexpr int entry_count = 11;
+
+// The name of each entry as its prompt shows it (without range and padding).
+inline constexpr std::array<std::string_view, entry_count> entry_names = {
+    "x-Ecke",         "y-Ecke",         "z-Ecke",         "w-Ecke",
+    "Seitenlaenge",   "x-Orientierung", "y-Orientierung", "z-Orientierung",
+    "Innerer Schwellwert", "Aeusserer Schwellwert", "Aufloesung"};
+
+struct dialog_result {
+    entries values;
+    int failed = -1;  // index of the first entry that could not be read, or -1
+    read_status failure = read_status::ok;
+};
+
+// Writes the dialog to out (flushed before every read) and reads the entries from in.
+// After a failed read the remaining prompts are written without reading further.
+// clear: clear the console first (only wanted when out is a terminal).
+dialog_result run_dialog(reader& in, std::ostream& out, bool clear);
+
+}  // namespace fourd

@@ -1,0 +1,42 @@
+// The console reader: the three conversions of the dialog ("%f", "%ld", "%d") with the
+// old runtime's rules, over any stream buffer (standard input, a pipe, a test string).
+//
+// Each read skips white space first. A character that cannot start a number stays
+// unread and fails the read; a number followed by other characters is taken and the
+// rest waits for the next read. Nothing is read beyond what the current number needs,
+// so a read never waits for input it does not use.
+#pragma once
+
+#include <cstdint>
+#include <streambuf>
+#include <string>
+
+namespace fourd {
+
+enum class read_status { ok, no_number, end_of_input };
+
+class reader {
+public:
+    explicit reader(std::streambuf& in) : in_(in) {}
+
+    // "%f": optional sign, digits with at most one point, optional exponent;
+    // rounded to the nearest single. No "inf", "nan" or hexadecimal forms.
+    read_status read_float(float& out);
+    // "%ld": optional sign and decimal digits, wrapped to 32 bits; a magnitude of
+    // 2^32 or more gives the saturated value and leaves the remaining digits unread.
+    read_status read_long(std::int32_t& out);
+    // "%d": as "%ld", keeping the low 16 bits.
+    read_status read_int(std::int16_t& out);
+
+private:
+    int peek();
+    int get();
+    void unget(char c);
+    // Skips white space; false at the end of the input.
+    bool skip_space();
+
+    std::streambuf& in_;
+    std::string back_;  // characters handed back, last one first
+};
+
+}  // namespace fourd

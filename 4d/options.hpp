@@ -1,0 +1,27 @@
+// The command line: everything is optional; without options the picture goes to a window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fourd {
+
+struct options {
+    std::optional<std::string> png;  // draw into this file instead of a window
+    unsigned threads = 0;            // 0: all hardware threads
+    bool reference = false;          // the plain one-voxel-at-a-time walk
+    bool help = false, version = false;
+};
+
+struct parsed_options {
+    options opts;
+    std::string error;  // not empty: the line to report before the usage
+};
+
+parsed_options parse_options(const std::vector<std::string>& args);
+
+extern const char* const usage_text;
+extern const char* const version_text;
+
+}  // namespace fourd
