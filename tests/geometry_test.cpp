@@ -102,7 +102,14 @@ TEST(Geometry, FailedReadsAreRefused) {
     dialog_result d;
     d.failed = 2;
     d.failure = read_status::no_number;
-    EXPECT_EQ(std::get<refusal>(make_geometry(d)).message, "\"z-Ecke\" ist keine Zahl.");
+    d.stopped_at = 'a';
+    EXPECT_EQ(std::get<refusal>(make_geometry(d)).message, "\"z-Ecke\" ist keine Zahl (Zeichen 'a').");
+    d.stopped_at = ',';
+    EXPECT_EQ(std::get<refusal>(make_geometry(d)).message,
+              "\"z-Ecke\" ist keine Zahl (Zeichen ','; Dezimalzahlen werden mit Punkt geschrieben).");
+    d.stopped_at = 0;
+    EXPECT_EQ(std::get<refusal>(make_geometry(d)).message,
+              "\"z-Ecke\" ist keine Zahl (Zeichen mit dem Code 0).");
     d.failed = 10;
     d.failure = read_status::end_of_input;
     EXPECT_EQ(std::get<refusal>(make_geometry(d)).message, "Die Eingabe endet vor \"Aufloesung\".");

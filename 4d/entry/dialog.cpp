@@ -51,6 +51,7 @@ dialog_result run_dialog(reader& in, std::ostream& out, bool clear) {
         if (s != read_status::ok) {
             r.failed = i;
             r.failure = s;
+            r.stopped_at = in.next();
         }
     }
     return r;

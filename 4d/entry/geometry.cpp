@@ -1,5 +1,6 @@
 #include "entry/geometry.hpp"
 
+#include <cstdio>
 #include <optional>
 
 namespace fourd {
@@ -9,6 +10,18 @@ std::string quoted(int entry) {
     std::string q(1, '"');
     q.append(entry_names[entry]).push_back('"');
     return q;
+}
+
+// Names the character a read stopped at, with a hint for the likeliest mistake.
+std::string shown_char(int c) {
+    if (c == ',') return " (Zeichen ','; Dezimalzahlen werden mit Punkt geschrieben).";
+    if (c < 0) return " (danach endet die Eingabe).";
+    char buf[40];
+    if (c > ' ' && c < 127)
+        std::snprintf(buf, sizeof buf, " (Zeichen '%c').", c);
+    else
+        std::snprintf(buf, sizeof buf, " (Zeichen mit dem Code %d).", c);
+    return buf;
 }
 
 }  // namespace
@@ -42,7 +55,7 @@ std::variant<geometry, refusal> make_geometry(const dialog_result& d) {
     if (d.failed >= 0) {
         if (d.failure == read_status::end_of_input)
             return refusal{d.failed, "Die Eingabe endet vor " + quoted(d.failed) + "."};
-        return refusal{d.failed, quoted(d.failed) + " ist keine Zahl."};
+        return refusal{d.failed, quoted(d.failed) + " ist keine Zahl" + shown_char(d.stopped_at)};
     }
     return make_geometry(d.values);
 }

@@ -28,6 +28,9 @@ public:
     // "%d": as "%ld", keeping the low 16 bits.
     read_status read_int(std::int16_t& out);
 
+    // The next character without taking it (EOF at the end), e.g. to show why a read failed.
+    int next() { return peek(); }
+
 private:
     int peek();
     int get();
