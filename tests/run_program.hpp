@@ -24,6 +24,7 @@ struct run_options {
     std::vector<std::string> env;  // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
     bool close_stdin = false;          // no standard input at all
+    unsigned alarm_seconds = 0;        // not 0: the program is ended by SIGALRM after this
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -43,6 +44,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (o.alarm_seconds) alarm(o.alarm_seconds);  // survives the exec
         execv(program.c_str(), argv.data());
         _exit(127);
     }
