@@ -328,7 +328,7 @@ TEST_F(Cli, PictureFile) {
         entries read;
     };
     entries odd = typical(40);
-    odd.fxecke = -1.3f;
+    odd.fxecke = -1.2345678f;  // needs nine digits to be read back the same
     odd.fyecke = -0.7f;
     odd.fzecke = -1.1f;
     odd.fwecke = 0.1f;
@@ -338,7 +338,7 @@ TEST_F(Cli, PictureFile) {
     odd.outskin = 9;
     const picture_case cases[] = {
         {"typical values", join(typical_words("100"), "\n"), typical(100)},
-        {"values without exact binary form", "-1.3 -0.7 -1.1 0.1 2.7 1 -1 1 25 9 40\n", odd},
+        {"values without exact binary form", "-1.2345678 -0.7 -1.1 0.1 2.7 1 -1 1 25 9 40\n", odd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
