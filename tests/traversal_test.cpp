@@ -330,10 +330,11 @@ TEST(Traversal, SliceCallback) {
     for (const plot& p : stopped.plots) EXPECT_EQ(p.z, 0) << p;
 }
 
-// From gr = 240 on, pixels fall off the screen; at 330 on all four sides. Every voxel is
+// From gr = 240 on, pixels fall off the screen; at 244 above and below it (left and right
+// only from 321 on, too costly here: putpixel's own test covers those). Every voxel is
 // solid with count 1 (= inskin), so the picture is known without the kernel.
 TEST(Traversal, ClipsAtTheScreenEdges) {
-    const std::int16_t gr = 330;
+    const std::int16_t gr = 244;
     const entries e = at_origin(gr, 1, 1);
     const geometry g = std::get<geometry>(make_geometry(e));
     const origin o = screen_origin(gr);
@@ -342,19 +343,22 @@ TEST(Traversal, ClipsAtTheScreenEdges) {
     ASSERT_TRUE(traverse(g, o, e.inskin, e.outskin, *s));
 
     auto expected = std::make_unique<screen>(*before);
-    int off = 0;
+    int above = 0, below = 0, beside = 0;
     for (int z = 0; z < gr; ++z)
         for (int y = 0; y < gr; ++y)
             for (int x = gr - 1; x >= 0; --x) {
                 const int half = (x - y) >= 0 ? (x - y) / 2 : -((y - x + 1) / 2);
                 const int px = x + y + o.orgx, py = 480 - (half + z + o.orgy);
-                if (px < 0 || py < 0 || px >= screen_width || py >= screen_height) {
-                    ++off;
+                if (px < 0 || px >= screen_width) ++beside;
+                if (py < 0 || py >= screen_height) {
+                    ++(py < 0 ? above : below);
                     continue;
                 }
                 expected->pixels[py * screen_width + px] = x == gr - 1 ? 5 : 6;
             }
-    EXPECT_GT(off, 0);
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    ASSERT_EQ(beside, 0);
     EXPECT_TRUE(s->pixels == expected->pixels);
     EXPECT_TRUE(s->palette == before->palette);
     EXPECT_TRUE(s->colours == before->colours);
