@@ -262,6 +262,29 @@ TEST_F(Cli, Dialog) {
     }
 }
 
+// Typed input does not end: a read must never wait for more than the line holding its
+// entry, and after a failed read the remaining prompts come without waiting at all.
+TEST_F(Cli, NeverWaitsForInputItDoesNotUse) {
+    testing::run_options typing;
+    typing.keep_stdin_open = true;
+    typing.alarm_seconds = 30;  // a run that waits is ended with SIGALRM
+    const struct {
+        const char* what;
+        std::string line;
+        int status;
+    } cases[] = {
+        {"a letter at the first prompt", "x\n", 2},
+        {"a number followed by letters", "1.5abc\n", 2},
+        {"all entries", join(typical_words("4"), " "), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const run_result r = draw(c.line, dir / "bild.png", typing);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, dialog_text);
+    }
+}
+
 TEST_F(Cli, RefusalsSayWhy) {
     const run_result no_number = draw("x", dir / "a.png");
     const run_result ended = draw(join({"1", "2"}, "\n"), dir / "a.png");

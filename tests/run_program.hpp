@@ -25,6 +25,7 @@ struct run_options {
     std::vector<std::string> unset;  // names removed from it
     bool close_stdin = false;          // no standard input at all
     unsigned alarm_seconds = 0;        // not 0: the program is ended by SIGALRM after this
+    bool keep_stdin_open = false;      // the input never ends: a read beyond it would wait
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -57,10 +58,16 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     run_result r;
     std::size_t written = 0;
     int to = in[1];
-    if (input.empty()) {
-        close(to);
+    int held = -1;  // the input's write end, kept open until the program has ended
+    auto done_writing = [&] {
+        if (o.keep_stdin_open) {
+            held = to;
+        } else {
+            close(to);
+        }
         to = -1;
-    }
+    };
+    if (input.empty()) done_writing();
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
         pollfd fds[3];
@@ -74,10 +81,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
             if (fds[i].fd == to) {
                 const ssize_t w = write(to, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if (w < 0 || written == input.size()) {
-                    close(to);
-                    to = -1;
-                }
+                if (w < 0 || written == input.size()) done_writing();
                 continue;
             }
             char buf[65536];
@@ -95,6 +99,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     close(err[0]);
     int ws = 0;
     waitpid(pid, &ws, 0);
+    if (held >= 0) close(held);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     return r;
 }
