@@ -441,6 +441,21 @@ TEST_F(Cli, ExistingFileSurvivesARefusedRun) {
     }
 }
 
+TEST_F(Cli, FailedWriteKeepsTheOldFile) {
+    const fs::path file = dir / "bild.png";
+    std::ofstream(file) << "alt";
+    testing::run_options small;
+    small.file_size_limit = 1000;  // the typical picture needs about 4 KB
+    const run_result r = draw(join(typical_words("100"), "\n"), file, small);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, dialog_text);
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(contents(file), "alt");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"bild.png"});
+}
+
 TEST_F(Cli, FinishedRunLeavesOnlyThePicture) {
     const fs::path file = dir / "bild.png";
     std::ofstream(file) << "alt";

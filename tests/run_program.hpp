@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ struct run_options {
     bool close_stdin = false;          // no standard input at all
     unsigned alarm_seconds = 0;        // not 0: the program is ended by SIGALRM after this
     bool keep_stdin_open = false;      // the input never ends: a read beyond it would wait
+    rlim_t file_size_limit = 0;        // not 0: writing a file beyond this many bytes fails
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -46,6 +48,12 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (o.alarm_seconds) alarm(o.alarm_seconds);  // survives the exec
+        if (o.file_size_limit) {
+            // Ignored, the signal turns into a failing write (EFBIG).
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{o.file_size_limit, o.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
