@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ struct run_options {
     std::vector<std::string> env;  // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
     bool close_stdin = false;          // no standard input at all
+    unsigned alarm_seconds = 0;        // not 0: the program is ended by SIGALRM after this
+    bool keep_stdin_open = false;      // the input never ends: a read beyond it would wait
+    rlim_t file_size_limit = 0;        // not 0: writing a file beyond this many bytes fails
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -43,6 +47,13 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (o.alarm_seconds) alarm(o.alarm_seconds);  // survives the exec
+        if (o.file_size_limit) {
+            // Ignored, the signal turns into a failing write (EFBIG).
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{o.file_size_limit, o.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -55,10 +66,16 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     run_result r;
     std::size_t written = 0;
     int to = in[1];
-    if (input.empty()) {
-        close(to);
+    int held = -1;  // the input's write end, kept open until the program has ended
+    auto done_writing = [&] {
+        if (o.keep_stdin_open) {
+            held = to;
+        } else {
+            close(to);
+        }
         to = -1;
-    }
+    };
+    if (input.empty()) done_writing();
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
         pollfd fds[3];
@@ -72,10 +89,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
             if (fds[i].fd == to) {
                 const ssize_t w = write(to, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if (w < 0 || written == input.size()) {
-                    close(to);
-                    to = -1;
-                }
+                if (w < 0 || written == input.size()) done_writing();
                 continue;
             }
             char buf[65536];
@@ -93,6 +107,7 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     close(err[0]);
     int ws = 0;
     waitpid(pid, &ws, 0);
+    if (held >= 0) close(held);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     return r;
 }

@@ -1,0 +1,134 @@
+#include "picture/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "picture/palette.hpp"
+
+namespace fourd {
+namespace {
+
+// A screen is 300 KB: keep it off the stack.
+std::unique_ptr<screen> opened() {
+    auto s = std::make_unique<screen>();
+    initgraph(*s);
+    return s;
+}
+
+int lit_pixels(const screen& s) {
+    int n = 0;
+    for (const auto p : s.pixels) n += p != 0;
+    return n;
+}
+
+TEST(Screen, InitgraphBlanksAndResets) {
+    auto s = std::make_unique<screen>();
+    s->pixels.fill(7);
+    s->palette.fill(3);
+    s->colours.fill({1, 2, 3});
+    initgraph(*s);
+    EXPECT_TRUE(s->open);
+    EXPECT_EQ(lit_pixels(*s), 0);
+    for (int i = 0; i < palette_size; ++i) {
+        EXPECT_EQ(s->palette[i], i) << i;
+        EXPECT_EQ(s->shown(i), default_colours[i]) << i;
+    }
+    // A few of the standard colours, so that the table itself cannot drift.
+    EXPECT_EQ(s->shown(0), (rgb{0, 0, 0}));
+    EXPECT_EQ(s->shown(6), (rgb{42, 21, 0}));
+    EXPECT_EQ(s->shown(7), (rgb{42, 42, 42}));
+    EXPECT_EQ(s->shown(15), (rgb{63, 63, 63}));
+}
+
+struct point {
+    int x, y;
+};
+
+TEST(Screen, PutpixelDropsPointsOffTheScreen) {
+    auto s = opened();
+    const point off[] = {{-1, 0},     {640, 0},   {0, -1},     {0, 480},     {-1, -1},
+                         {640, 480},  {-1, 479},  {639, 480},  {-640, 1},    {100, -1},
+                         {-32768, 0}, {32767, 0}, {0, -32768}, {0, 32767}};
+    for (const point p : off) putpixel(*s, p.x, p.y, 5);
+    EXPECT_EQ(lit_pixels(*s), 0);
+    // Nothing beyond the pixels is touched either.
+    for (int i = 0; i < palette_size; ++i) {
+        EXPECT_EQ(s->palette[i], i);
+        EXPECT_EQ(s->colours[i], default_colours[i]);
+    }
+}
+
+TEST(Screen, PutpixelSetsTheCornersAndOverwrites) {
+    auto s = opened();
+    const point corners[] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}};
+    int c = 1;
+    for (const point p : corners) putpixel(*s, p.x, p.y, c++);
+    EXPECT_EQ(lit_pixels(*s), 4);
+    c = 1;
+    for (const point p : corners) EXPECT_EQ(s->at(p.x, p.y), c++) << p.x << "," << p.y;
+    putpixel(*s, 639, 0, 8);
+    EXPECT_EQ(s->at(639, 0), 8);
+    EXPECT_EQ(lit_pixels(*s), 4);
+}
+
+TEST(Screen, SetpaletteOnlyWhileOpenAndInRange) {
+    auto s = std::make_unique<screen>();
+    setpalette(*s, 3, 5);
+    EXPECT_EQ(s->palette[3], 0) << "closed screen";
+
+    initgraph(*s);
+    setpalette(*s, 3, 5);
+    EXPECT_EQ(s->palette[3], 5);
+    EXPECT_EQ(s->shown(3), default_colours[5]);
+
+    struct call {
+        int reg, value;
+    };
+    // The last one names a colour register the screen does not have.
+    const call ignored[] = {{-1, 2}, {16, 2}, {1000, 2}, {2, -1}, {2, -1000}, {2, 16}};
+    for (const call c : ignored) setpalette(*s, c.reg, c.value);
+    for (int i = 0; i < palette_size; ++i) EXPECT_EQ(s->palette[i], i == 3 ? 5 : i) << i;
+}
+
+TEST(Screen, SetrgbpaletteReportsAClosedScreen) {
+    auto s = std::make_unique<screen>();
+    EXPECT_FALSE(setrgbpalette(*s, 1, 42, 42, 0));
+    EXPECT_EQ(s->colours[1], rgb{});
+
+    initgraph(*s);
+    EXPECT_TRUE(setrgbpalette(*s, 1, 42, 42, 0));
+    EXPECT_EQ(s->shown(1), (rgb{42, 42, 0}));
+    // A register outside the palette is ignored, but the screen is open.
+    EXPECT_TRUE(setrgbpalette(*s, 16, 1, 1, 1));
+    EXPECT_TRUE(setrgbpalette(*s, -1, 1, 1, 1));
+    for (int i = 2; i < palette_size; ++i) EXPECT_EQ(s->colours[i], default_colours[i]) << i;
+}
+
+TEST(Screen, LoadPaletteGivesThePictureColours) {
+    auto s = opened();
+    // Registers pointed elsewhere beforehand are pointed back at their own colours.
+    setpalette(*s, 1, 9);
+    setpalette(*s, 12, 2);
+    ASSERT_TRUE(load_palette(*s));
+
+    const rgb expected[9] = {{0, 0, 0},    {42, 42, 0},   {63, 63, 0},  {42, 21, 42}, {63, 32, 63},
+                             {32, 32, 0},  {40, 40, 0},   {32, 16, 32}, {40, 20, 40}};
+    for (int i = 0; i <= 8; ++i) EXPECT_EQ(s->shown(i), expected[i]) << "index " << i;
+    for (int i = 9; i < palette_size; ++i)
+        EXPECT_EQ(s->shown(i), default_colours[i]) << "index " << i;
+    EXPECT_EQ(lit_pixels(*s), 0);
+}
+
+TEST(Screen, LoadPaletteOnAClosedScreenFailsAndChangesNothing) {
+    auto s = std::make_unique<screen>();
+    EXPECT_FALSE(load_palette(*s));
+    EXPECT_FALSE(s->open);
+    for (int i = 0; i < palette_size; ++i) {
+        EXPECT_EQ(s->palette[i], 0);
+        EXPECT_EQ(s->colours[i], rgb{});
+    }
+}
+
+}  // namespace
+}  // namespace fourd
