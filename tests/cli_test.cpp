@@ -404,6 +404,7 @@ TEST_F(Cli, PictureFile) {
 
 TEST_F(Cli, FileThatCannotBeCreated) {
     fs::create_directory(dir / "ordner");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     struct file_case {
         const char* what;
         fs::path file;
@@ -412,6 +413,7 @@ TEST_F(Cli, FileThatCannotBeCreated) {
     const file_case cases[] = {
         {"missing folder", dir / "fehlt" / "bild.png", "No such file or directory"},
         {"a directory", dir / "ordner", "Is a directory"},
+        {"not an ordinary file", dir / "pipe", "keine gewoehnliche Datei"},
     };
     // A picture that would take minutes: the run must end before computing any of it.
     const std::string costly = "-1.5 -1.5 -1.5 0 3 1 1 1 32767 1 350\n";
@@ -426,8 +428,9 @@ TEST_F(Cli, FileThatCannotBeCreated) {
         EXPECT_NE(r.err.find(c.file.string()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"ordner"});
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"ordner", "pipe"}));
     EXPECT_TRUE(fs::is_empty(dir / "ordner"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 TEST_F(Cli, ExistingFileSurvivesARefusedRun) {
@@ -469,6 +472,18 @@ TEST_F(Cli, FinishedRunLeavesOnlyThePicture) {
     struct stat st{};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(Cli, PictureThroughALinkReplacesItsTarget) {
+    fs::create_directory(dir / "ziel");
+    const fs::path target = dir / "ziel" / "bild.png";
+    std::ofstream(target) << "alt";
+    fs::create_symlink(target, dir / "link.png");
+    const run_result r = draw(join(typical_words("8"), "\n"), dir / "link.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(contents(target).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(listing(dir / "ziel"), std::vector<std::string>{"bild.png"});
 }
 
 }  // namespace

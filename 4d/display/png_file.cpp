@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -122,16 +123,24 @@ private:
 
 }  // namespace
 
-opened_display open_png(const std::string& path, const picture_note& note) {
-    // An existing file is only ever replaced whole, and only where it may be written.
+opened_display open_png(const std::string& given, const picture_note& note) {
+    // A link is followed, so that the file it names is replaced and the link stays.
+    std::string path = given;
+    if (char* real = realpath(given.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    // An existing file is only ever replaced whole, only where it may be written, and only
+    // when it is an ordinary file: a device or a pipe is never replaced by a picture.
     struct stat st{};
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return {nullptr, path + ": " + std::strerror(EISDIR)};
-        if (access(path.c_str(), W_OK) != 0) return {nullptr, path + ": " + std::strerror(errno)};
+        if (S_ISDIR(st.st_mode)) return {nullptr, given + ": " + std::strerror(EISDIR)};
+        if (!S_ISREG(st.st_mode)) return {nullptr, given + ": keine gewoehnliche Datei"};
+        if (access(path.c_str(), W_OK) != 0) return {nullptr, given + ": " + std::strerror(errno)};
     }
     std::string temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) return {nullptr, path + ": " + std::strerror(errno)};
+    if (fd < 0) return {nullptr, given + ": " + std::strerror(errno)};
     // mkstemp creates the file for its owner only; a picture gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
