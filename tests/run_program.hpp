@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,12 @@ struct run_options {
     std::vector<std::string> env;  // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
     bool close_stdin = false;          // no standard input at all
+    rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, in bytes
+    // Called about every 20 ms while the program runs, with what it wrote so far.
+    std::function<void(pid_t, const run_result&)> watch;
+    // A program still running this long after the start is killed (SIGKILL, status 137),
+    // so that a hang fails the test instead of stopping the suite.
+    std::chrono::milliseconds deadline{60'000};
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -37,6 +45,12 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (o.close_stdin) close(0);
+        // The signals the tests send must reach the program as if started from a terminal.
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
+        if (o.file_size_limit != RLIM_INFINITY) {
+            const rlimit lim{o.file_size_limit, o.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
         for (const auto& n : o.unset) unsetenv(n.c_str());
         for (const auto& e : o.env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
@@ -59,14 +73,21 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         close(to);
         to = -1;
     }
+    const auto start = std::chrono::steady_clock::now();
+    bool killed = false;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
+        if (o.watch) o.watch(pid, r);
+        if (!killed && std::chrono::steady_clock::now() - start > o.deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
         pollfd fds[3];
         int n = 0;
         if (out_open) fds[n++] = {out[0], POLLIN, 0};
         if (err_open) fds[n++] = {err[0], POLLIN, 0};
         if (to >= 0) fds[n++] = {to, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0 && errno != EINTR) break;
+        if (poll(fds, n, 20) < 0 && errno != EINTR) break;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == to) {
