@@ -90,6 +90,10 @@ TEST_F(Hostile, EndOfInputAtEachPrompt) {
         expect_refused(run(input), i, "after " + std::to_string(i) + " entries");
     }
     expect_refused(run(" \n\t\r\n"), 0, "white space only");
+    testing::run_options no_input;
+    no_input.close_stdin = true;
+    expect_refused(run_program(FOURD_PROGRAM, {"--png", dir / "bild.png"}, "", no_input), 0,
+                   "no standard input at all");
 }
 
 TEST_F(Hostile, OddForms) {
