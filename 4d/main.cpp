@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "display/display.hpp"
+#include "display/interrupt.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "options.hpp"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         std::cout << version_text;
         return 0;
     }
+
+    end_on_interrupt();
 
     // Dialog.
     reader in(*std::cin.rdbuf());

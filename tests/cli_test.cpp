@@ -267,7 +267,7 @@ TEST_F(Cli, Dialog) {
 TEST_F(Cli, NeverWaitsForInputItDoesNotUse) {
     testing::run_options typing;
     typing.keep_stdin_open = true;
-    typing.alarm_seconds = 30;  // a run that waits is ended with SIGALRM
+    typing.deadline = std::chrono::seconds(30);  // a run that waits is killed
     const struct {
         const char* what;
         std::string line;
@@ -418,7 +418,7 @@ TEST_F(Cli, FileThatCannotBeCreated) {
     // A picture that would take minutes: the run must end before computing any of it.
     const std::string costly = "-1.5 -1.5 -1.5 0 3 1 1 1 32767 1 350\n";
     testing::run_options guard;
-    guard.alarm_seconds = 60;
+    guard.deadline = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const run_result r = draw(costly, c.file, guard);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +26,13 @@ struct run_options {
     std::vector<std::string> env;  // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
     bool close_stdin = false;          // no standard input at all
-    unsigned alarm_seconds = 0;        // not 0: the program is ended by SIGALRM after this
-    bool keep_stdin_open = false;      // the input never ends: a read beyond it would wait
-    rlim_t file_size_limit = 0;        // not 0: writing a file beyond this many bytes fails
+    rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, in bytes
+    // Called about every 20 ms while the program runs, with what it wrote so far.
+    std::function<void(pid_t, const run_result&)> watch;
+    // A program still running this long after the start is killed (SIGKILL, status 137),
+    // so that a hang fails the test instead of stopping the suite.
+    std::chrono::milliseconds deadline{60'000};
+    bool keep_stdin_open = false;  // the input never ends: a read beyond it would wait
 };
 
 inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
@@ -41,19 +46,18 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (o.close_stdin) close(0);
+        // The signals the tests send must reach the program as if started from a terminal.
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
+        if (o.file_size_limit != RLIM_INFINITY) {
+            const rlimit lim{o.file_size_limit, o.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
         for (const auto& n : o.unset) unsetenv(n.c_str());
         for (const auto& e : o.env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        if (o.alarm_seconds) alarm(o.alarm_seconds);  // survives the exec
-        if (o.file_size_limit) {
-            // Ignored, the signal turns into a failing write (EFBIG).
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{o.file_size_limit, o.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -76,14 +80,21 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         to = -1;
     };
     if (input.empty()) done_writing();
+    const auto start = std::chrono::steady_clock::now();
+    bool killed = false;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
+        if (o.watch) o.watch(pid, r);
+        if (!killed && std::chrono::steady_clock::now() - start > o.deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
         pollfd fds[3];
         int n = 0;
         if (out_open) fds[n++] = {out[0], POLLIN, 0};
         if (err_open) fds[n++] = {err[0], POLLIN, 0};
         if (to >= 0) fds[n++] = {to, POLLOUT, 0};
-        if (poll(fds, n, -1) < 0 && errno != EINTR) break;
+        if (poll(fds, n, 20) < 0 && errno != EINTR) break;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == to) {
@@ -103,11 +114,11 @@ inline run_result run_program(const std::string& program, const std::vector<std:
         }
     }
     if (to >= 0) close(to);
+    if (held >= 0) close(held);
     close(out[0]);
     close(err[0]);
     int ws = 0;
     waitpid(pid, &ws, 0);
-    if (held >= 0) close(held);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     return r;
 }

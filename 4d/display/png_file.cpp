@@ -1,6 +1,8 @@
 // The picture as a palette PNG. The file is written beside its final name and renamed
-// over it only when complete, so that no partial picture is ever left under that name.
+// over it only when complete, so that no partial picture is ever left under that name;
+// when the run fails or is interrupted, the file beside it is removed.
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <iostream>
 
 #include "display/display.hpp"
+#include "display/interrupt.hpp"
 
 namespace fourd {
 namespace {
@@ -35,9 +38,14 @@ png_byte to8(int v) {
     return static_cast<png_byte>((v * 255 + 31) / 63);
 }
 
+// libpng's own handlers would write to stderr; the failure is reported once, by finish.
+void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
+
 // Writes the picture to an open stream; false with a reason on failure.
 bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::string& reason) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     if (!png) {
         reason = "libpng nicht verfuegbar";
         return false;
@@ -83,7 +91,10 @@ public:
 
     ~png_display() override {
         if (fd_ >= 0) close(fd_);
-        if (!temp_.empty()) unlink(temp_.c_str());
+        if (!temp_.empty()) {
+            unlink(temp_.c_str());
+            remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
+        }
     }
 
     bool slice_done(const screen&, int, int) override { return true; }
@@ -105,6 +116,7 @@ public:
         }
         if (!ok) return fail(reason);
         if (std::rename(temp_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
+        remove_on_interrupt(nullptr);  // after the rename, so there is no moment it would be kept
         temp_.clear();
         return 0;
     }
@@ -138,9 +150,19 @@ opened_display open_png(const std::string& given, const picture_note& note) {
         if (!S_ISREG(st.st_mode)) return {nullptr, given + ": keine gewoehnliche Datei"};
         if (access(path.c_str(), W_OK) != 0) return {nullptr, given + ": " + std::strerror(errno)};
     }
+    // Beyond a file size limit a write is to fail (and be reported), not end the program.
+    signal(SIGXFSZ, SIG_IGN);
     std::string temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
+    // The file and the handler's knowledge of it come into being together.
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
     const int fd = mkstemp(temp.data());
-    if (fd < 0) return {nullptr, given + ": " + std::strerror(errno)};
+    const int made = errno;
+    if (fd >= 0) remove_on_interrupt(temp.c_str());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) return {nullptr, given + ": " + std::strerror(made)};
     // mkstemp creates the file for its owner only; a picture gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
