@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "display/display.hpp"
+#include "display/progress.hpp"
 
 namespace fourd {
 namespace {
@@ -85,9 +86,13 @@ public:
         if (!temp_.empty()) unlink(temp_.c_str());
     }
 
-    bool slice_done(const screen&, int, int) override { return true; }
+    bool slice_done(const screen&, int z, int gr) override {
+        progress_.slice_done(z, gr);
+        return true;
+    }
 
     int finish(const screen& s) override {
+        progress_.erase();
         std::FILE* f = fdopen(fd_, "wb");
         if (!f) return fail(std::strerror(errno));
         fd_ = -1;
@@ -118,6 +123,7 @@ private:
     std::string path_, temp_;
     int fd_;
     picture_note note_;
+    progress_line progress_{STDERR_FILENO};  // on a terminal only; erased when it goes
 };
 
 }  // namespace
