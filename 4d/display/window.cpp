@@ -37,7 +37,7 @@ bool wants_to_stop(const SDL_Event& e) {
 class window_display final : public display {
 public:
     window_display(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, clock::duration frame)
-        : window_(w), renderer_(r), texture_(t), frame_(frame), shown_(clock::now() - frame) {}
+        : window_(w), renderer_(r), texture_(t), frame_(frame) {}
 
     ~window_display() override {
         SDL_DestroyTexture(texture_);
@@ -47,14 +47,20 @@ public:
     }
 
     bool slice_done(const screen& s, int z, int gr) override {
-        // No more than once a frame, so that the window costs the computation nothing.
+        // Events at most once a frame; the picture as often, but also so rarely that
+        // presenting takes no more than a thirty-second of the time (software rendering can
+        // take milliseconds a frame). The last slice is always shown.
         const auto now = clock::now();
-        if (z < gr - 1 && now - shown_ < frame_) return true;
-        shown_ = now;
+        const bool last = z >= gr - 1;
+        if (!last && now < next_poll_) return true;
+        next_poll_ = now + frame_;
         SDL_Event e;
         while (SDL_PollEvent(&e))
             if (wants_to_stop(e)) return false;
-        present(s);
+        if (last || now >= next_present_) {
+            present(s);
+            next_present_ = now + std::max(frame_, (clock::now() - now) * 32);
+        }
         return true;
     }
 
@@ -103,7 +109,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     clock::duration frame_;  // one refresh of the display
-    clock::time_point shown_;
+    clock::time_point next_poll_{}, next_present_{};
 };
 
 opened_display failed(const std::string& why) {
