@@ -320,9 +320,9 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
 }
 
 TEST(Window, ClosingOrQuittingStopsAGrowingPictureAtOnce) {
-    // Every voxel runs to the iteration limit: the plain walk takes minutes for the whole
-    // picture, but only a fraction of a second for a slice.
-    const std::string slow_picture = "0 0 0 0 0 1 1 1 400 400 350\n";
+    // Every voxel runs to the iteration limit, in a thousand slices: the plain walk takes
+    // minutes for the whole picture, but only about a tenth of a second for a slice.
+    const std::string slow_picture = "0 0 0 0 0 1 1 1 15 15 1000\n";
     enum class how { q, escape, close };
     for (const how h : {how::q, how::escape, how::close}) {
         const char* name = h == how::q ? "q" : h == how::escape ? "Escape" : "closing";
