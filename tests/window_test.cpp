@@ -82,13 +82,19 @@ std::string find_in_path(const std::string& name) {
     return name;
 }
 
+// Adds a sanitizer option to those already in the environment.
+std::string sanitizer_option(const char* variable, const std::string& option) {
+    const char* given = std::getenv(variable);
+    return std::string(variable) + "=" + (given && *given ? given + std::string(":") : "") + option;
+}
+
 // The environment for the program in window mode: DISPLAY as given (or none), no other
-// desktop to choose from. Under the leak checker, the system libraries below SDL (D-Bus, the
-// GL drivers) keep memory to the end on purpose: their leaks are not ours.
+// desktop to choose from. The system libraries below SDL (D-Bus, the GL drivers and their
+// threads) keep memory to the end on purpose and are not built for the race checker: the
+// sanitizers judge only our code there.
 run_options window_mode(const std::string& display) {
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    run_options o{{"LSAN_OPTIONS=" + std::string(lsan && *lsan ? lsan + std::string(":") : "") +
-                   "detect_leaks=0"},
+    run_options o{{sanitizer_option("LSAN_OPTIONS", "detect_leaks=0"),
+                   sanitizer_option("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")},
                   {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                   false};
     if (display.empty()) {
