@@ -126,7 +126,7 @@ public:
             const std::string_view name = kv.substr(0, kv.find('='));
             bool keep = true;
             for (const auto& u : o.unset) keep = keep && name != u;
-            for (const auto& v : o.env) keep = keep && name != std::string_view(v).substr(0, v.find('='));
+            for (const std::string_view v : o.env) keep = keep && name != v.substr(0, v.find('='));
             if (keep) env.emplace_back(kv);
         }
         env.insert(env.end(), o.env.begin(), o.env.end());

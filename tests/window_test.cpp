@@ -52,7 +52,8 @@ picture read_png(const std::string& path) {
     p.width = static_cast<int>(image.width);
     p.height = static_cast<int>(image.height);
     for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
+        p.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 |
+                        bytes[i + 2]);
     return p;
 }
 

@@ -92,8 +92,8 @@ private:
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
             for (int y = 0; y < screen_height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * pitch);
+                char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+                auto* row = reinterpret_cast<std::uint32_t*>(line);
                 const std::uint8_t* from = &s.pixels[static_cast<std::size_t>(y) * screen_width];
                 for (int x = 0; x < screen_width; ++x) row[x] = argb[from[x]];
             }
