@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,5 +125,107 @@ inline run_result run_program(const std::string& program, const std::vector<std:
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
     return r;
 }
+
+// A program started in the background, to watch what it does while it runs. Its input must
+// fit into a pipe (64 KiB); what it writes goes to anonymous files, to be read at any time.
+class running_program {
+public:
+    running_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& input, const run_options& o = {}) {
+        int in[2];
+        out_ = memfd_create("stdout", MFD_CLOEXEC);
+        err_ = memfd_create("stderr", MFD_CLOEXEC);
+        if (out_ < 0 || err_ < 0 || pipe2(in, O_CLOEXEC) != 0) return;
+        // The whole input waits in the pipe; then the program meets its end.
+        fcntl(in[1], F_SETFL, O_NONBLOCK);
+        const bool fits = write(in[1], input.data(), input.size()) ==
+                          static_cast<ssize_t>(input.size());
+        close(in[1]);
+        if (!fits) {
+            close(in[0]);
+            return;
+        }
+        // Everything the child needs is made before the fork.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view kv(*e);
+            const std::string_view name = kv.substr(0, kv.find('='));
+            bool keep = true;
+            for (const auto& u : o.unset) keep = keep && name != u;
+            for (const std::string_view v : o.env) keep = keep && name != v.substr(0, v.find('='));
+            if (keep) env.emplace_back(kv);
+        }
+        env.insert(env.end(), o.env.begin(), o.env.end());
+        std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out_, 1);
+            dup2(err_, 2);
+            if (o.close_stdin) close(0);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+    }
+
+    ~running_program() {
+        if (pid_ > 0 && !ended_ && !stop(SIGTERM, std::chrono::seconds(5))) stop(SIGKILL, {});
+        if (!ended_ && pid_ > 0) waitpid(pid_, nullptr, 0);
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+    running_program(const running_program&) = delete;
+    running_program& operator=(const running_program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Waits up to `limit` for the program to end; true once it has.
+    bool wait(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!ended_ && pid_ > 0) {
+            int ws = 0;
+            const pid_t got = waitpid(pid_, &ws, WNOHANG);
+            if (got == pid_) {
+                ended_ = true;
+                status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+                break;
+            }
+            if (got < 0 && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ended_;
+    }
+
+    // Sends the signal, then waits up to `limit` for the end.
+    bool stop(int sig, std::chrono::milliseconds limit) {
+        if (!ended_ && pid_ > 0) kill(pid_, sig);
+        return wait(limit);
+    }
+
+    // The status once it has ended (-1 before), and what it has written so far.
+    run_result result() const { return {ended_ ? status_ : -1, contents(out_), contents(err_)}; }
+
+private:
+    static std::string contents(int fd) {
+        std::string s;
+        char buf[65536];
+        ssize_t n;
+        while (fd >= 0 && (n = pread(fd, buf, sizeof buf, static_cast<off_t>(s.size()))) > 0)
+            s.append(buf, static_cast<std::size_t>(n));
+        return s;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+};
 
 }  // namespace fourd::testing

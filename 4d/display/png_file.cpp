@@ -15,6 +15,7 @@
 
 #include "display/display.hpp"
 #include "display/interrupt.hpp"
+#include "display/progress.hpp"
 
 namespace fourd {
 namespace {
@@ -97,9 +98,13 @@ public:
         }
     }
 
-    bool slice_done(const screen&, int, int) override { return true; }
+    bool slice_done(const screen&, int z, int gr) override {
+        progress_.slice_done(z, gr);
+        return true;
+    }
 
     int finish(const screen& s) override {
+        progress_.erase();
         std::FILE* f = fdopen(fd_, "wb");
         if (!f) return fail(std::strerror(errno));
         fd_ = -1;
@@ -131,6 +136,7 @@ private:
     std::string path_, temp_;
     int fd_;
     picture_note note_;
+    progress_line progress_{STDERR_FILENO};  // on a terminal only; erased when it goes
 };
 
 }  // namespace

@@ -1,7 +1,214 @@
+// The picture in an SDL window, enlarged by a whole factor where the desktop has room,
+// with sharp pixels. The computation is told to stop when the user closes the window or
+// presses Escape or q.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 #include "display/display.hpp"
 
 namespace fourd {
+namespace {
 
-opened_display open_window() { return {nullptr, "kein Fenster verfuegbar"}; }
+using clock = std::chrono::steady_clock;
+
+constexpr const char* window_title = "4D-Mandelbrot-Menge";
+// Room kept free below the picture for a title bar when choosing the enlargement.
+constexpr int title_bar_room = 48;
+
+// Six bits to eight, rounded, as in the PNG file.
+std::uint32_t to8(int v) {
+    v = std::clamp(v, 0, 63);
+    return static_cast<std::uint32_t>((v * 255 + 31) / 63);
+}
+
+bool wants_to_stop(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) return true;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    return e.type == SDL_KEYDOWN &&
+           (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_q);
+}
+
+class window_display final : public display {
+public:
+    window_display(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, clock::duration frame)
+        : window_(w), renderer_(r), texture_(t), frame_(frame) {}
+
+    ~window_display() override {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    bool slice_done(const screen& s, int z, int gr) override {
+        // Events at most once a frame; the picture as often, but also so rarely that
+        // presenting takes no more than a thirty-second of the time (software rendering can
+        // take milliseconds a frame). The last slice is always shown.
+        const auto now = clock::now();
+        const bool last = z >= gr - 1;
+        if (!last && now < next_poll_) return true;
+        next_poll_ = now + frame_;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (wants_to_stop(e)) return false;
+        if (last || now >= next_present_) {
+            present(s);
+            next_present_ = now + std::max(frame_, (clock::now() - now) * 32);
+        }
+        return true;
+    }
+
+    int finish(const screen& s) override {
+        present(s);
+        SDL_Event e;
+        while (SDL_WaitEvent(&e)) {
+            if (wants_to_stop(e)) break;
+            // Exposed, resized, restored: the picture is drawn again.
+            if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) present(s);
+        }
+        return 0;
+    }
+
+    void clear() {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    void present(const screen& s) {
+        std::array<std::uint32_t, palette_size> argb;
+        for (int i = 0; i < palette_size; ++i) {
+            const rgb c = s.shown(i);
+            argb[i] = 0xff000000u | to8(c.r) << 16 | to8(c.g) << 8 | to8(c.b);
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < screen_height; ++y) {
+                char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+                auto* row = reinterpret_cast<std::uint32_t*>(line);
+                const std::uint8_t* from = &s.pixels[static_cast<std::size_t>(y) * screen_width];
+                for (int x = 0; x < screen_width; ++x) row[x] = argb[from[x]];
+            }
+            SDL_UnlockTexture(texture_);
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    clock::duration frame_;  // one refresh of the display
+    clock::time_point next_poll_{}, next_present_{};
+};
+
+opened_display failed(const std::string& why) {
+    std::string reason = "Kein Fenster: " + why;
+    SDL_Quit();
+    return {nullptr, reason};
+}
+
+// Starts SDL's video on a real desktop only. Left to itself SDL falls back to drivers such
+// as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names is taken as is.
+bool start_video(std::string& why) {
+    if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        why = SDL_GetError();
+        return false;
+    }
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? v : nullptr;
+    };
+    const char* x11 = set("DISPLAY");
+    const char* wayland = set("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+        why = "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt";
+        return false;
+    }
+    why.clear();
+    // In SDL's own order of preference.
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        const char* where = driver == "x11" ? x11 : driver == "wayland" ? wayland : nullptr;
+        if (!where) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        if (!why.empty()) why += "; ";
+        why += std::string(SDL_GetError()) + " (" + where + ")";
+    }
+    if (why.empty()) why = "SDL kennt weder x11 noch wayland";
+    return false;
+}
+
+// The largest whole enlargement that fits on the desktop, at least 1.
+int enlargement(int display) {
+    SDL_Rect room{};
+    if (SDL_GetDisplayUsableBounds(display, &room) != 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return 1;
+        room.w = mode.w;
+        room.h = mode.h;
+    }
+    return std::max(1, std::min(room.w / screen_width, (room.h - title_bar_room) / screen_height));
+}
+
+clock::duration refresh_of(int display) {
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    return std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / hz;
+}
+
+}  // namespace
+
+opened_display open_window() {
+    // Signals stay the program's own; the screen saver may run while the picture waits.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
+
+    std::string why;
+    if (!start_video(why)) return failed(why);
+
+    const int k = enlargement(0);
+    SDL_Window* w = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     screen_width * k, screen_height * k,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w) return failed(SDL_GetError());
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (!r) {
+        why = SDL_GetError();
+        SDL_DestroyWindow(w);
+        return failed(why);
+    }
+    // The screen keeps its shape and whole-pixel enlargement whatever the window's size.
+    SDL_RenderSetLogicalSize(r, screen_width, screen_height);
+    SDL_RenderSetIntegerScale(r, SDL_TRUE);
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       screen_width, screen_height);
+    if (!t) {
+        why = SDL_GetError();
+        SDL_DestroyRenderer(r);
+        SDL_DestroyWindow(w);
+        return failed(why);
+    }
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(w));
+    auto d = std::make_unique<window_display>(w, r, t, refresh_of(display));
+    d->clear();
+    return {std::move(d), {}};
+}
 
 }  // namespace fourd

@@ -1,0 +1,56 @@
+#include "display/progress.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace fourd {
+
+std::string progress_text(int z, int gr) {
+    const long done = z + 1L;
+    const long percent = gr > 0 ? done * 100 / gr : 100;  // 100 only when the last is done
+    return "Schicht " + std::to_string(done) + " von " + std::to_string(gr) + " (" +
+           std::to_string(percent) + " %)";
+}
+
+bool prompt_left_open() { return isatty(STDOUT_FILENO) == 1; }
+
+progress_line::progress_line(int fd, bool after_prompt, clock::time_point start)
+    : fd_(fd), terminal_(isatty(fd) == 1), after_prompt_(after_prompt), last_(start) {}
+
+void progress_line::slice_done(int z, int gr, clock::time_point now) {
+    if (!terminal_ || now - last_ < interval) return;
+    last_ = now;
+    std::string line = after_prompt_ ? "\n\r" : "\r";
+    after_prompt_ = false;
+    const std::size_t start = line.size();
+    line += progress_text(z, gr);
+    const std::size_t width = line.size() - start;
+    if (width < width_) line.append(width_ - width, ' ');  // covers a longer line before
+    put(line);
+    width_ = std::max(width_, width);
+}
+
+void progress_line::erase() {
+    if (width_ == 0) return;
+    std::string blank(width_ + 2, ' ');
+    blank.front() = blank.back() = '\r';
+    put(blank);
+    width_ = 0;
+}
+
+void progress_line::put(const std::string& text) {
+    // A line that cannot be written is simply not shown.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+}  // namespace fourd

@@ -1,0 +1,48 @@
+// The progress line on a terminal while the picture is drawn into a file: one line,
+// rewritten in place, gone when the picture is done.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace fourd {
+
+// The line after slice z (counted from 0) of gr, e.g. "Schicht 12 von 100 (12 %)".
+std::string progress_text(int z, int gr);
+
+// Whether the last prompt of the dialog may still stand open on its line: whenever the
+// prompts went to a terminal, as entries piped in or typed ahead on one line leave no Enter
+// after it.
+bool prompt_left_open();
+
+class progress_line {
+public:
+    using clock = std::chrono::steady_clock;
+    // How often the line may change at most.
+    static constexpr clock::duration interval = std::chrono::milliseconds(250);
+
+    // Writes to fd, and only when fd is a terminal. The first line comes one interval
+    // after start, so that a quick picture shows none; after_prompt: it first ends the
+    // prompt's line, which would otherwise be overwritten.
+    explicit progress_line(int fd, bool after_prompt = prompt_left_open(),
+                           clock::time_point start = clock::now());
+    ~progress_line() { erase(); }
+    progress_line(const progress_line&) = delete;
+    progress_line& operator=(const progress_line&) = delete;
+
+    void slice_done(int z, int gr, clock::time_point now = clock::now());
+    // Blanks the line, if one is shown, and puts the cursor back at its start.
+    void erase();
+
+private:
+    void put(const std::string& text);
+
+    int fd_;
+    bool terminal_;
+    bool after_prompt_;
+    clock::time_point last_;
+    std::size_t width_ = 0;  // of the line shown, 0 when none is
+};
+
+}  // namespace fourd
