@@ -94,10 +94,10 @@ std::string sanitizer_option(const char* variable, const std::string& option) {
 // threads) keep memory to the end on purpose and are not built for the race checker: the
 // sanitizers judge only our code there.
 run_options window_mode(const std::string& display) {
-    run_options o{{sanitizer_option("LSAN_OPTIONS", "detect_leaks=0"),
-                   sanitizer_option("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")},
-                  {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                  false};
+    run_options o;
+    o.env = {sanitizer_option("LSAN_OPTIONS", "detect_leaks=0"),
+             sanitizer_option("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")};
+    o.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     if (display.empty()) {
         o.unset.push_back("DISPLAY");
     } else {
