@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
-#include "picture/shading.hpp"
 #include "set/kernel_simd.hpp"
 
 namespace fourd {
@@ -17,7 +17,35 @@ constexpr int piece_voxels = 4096;
 struct member {
     kernel_scratch scratch;
     std::vector<std::int16_t> counts;
+    std::vector<std::uint8_t> solid;
 };
+
+// The shading of one run (`shading` voxel by voxel, in closed form), plotting its
+// pixels. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
+// solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
+// plotted itself (s(j - 2)) and its count differs from inskin. Solid voxels are rare
+// and come in clusters, so the run is scanned eight voxels at a time.
+void shade_run(const std::int16_t* counts, int gr, int y, int z, origin o, std::int16_t inskin,
+               std::int16_t outskin, std::vector<std::uint8_t>& solid, screen& s) {
+    const int run = gr + 1;
+    solid.resize(static_cast<std::size_t>(run) + 8);
+    std::uint8_t* sol = solid.data();
+    for (int j = 0; j < run; ++j) sol[j] = counts[j] >= outskin;
+    std::memset(sol + run, 0, 8);
+    for (int j0 = 0; j0 < run; j0 += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, sol + j0, 8);
+        if (eight == 0) continue;
+        for (int i = j0; i < j0 + 8; ++i) {
+            const int j = i + 1;  // the voxel after solid voxel i
+            if (!sol[i] || j >= run) continue;
+            const bool before = i >= 1 && sol[i - 1];
+            const int c = 4 * sol[j] + 1 + (before ? (counts[i] == inskin ? 1 : 3) : 0);
+            const point16 p = project(gr - j, y, z, o);
+            putpixel(s, p.x, p.y, c);
+        }
+    }
+}
 
 // Takes the next rows of the slice: large pieces first, small ones at the end, so
 // that the team finishes the slice at nearly the same time.
@@ -64,17 +92,9 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
                     me.counts.resize(static_cast<std::size_t>(run) * (y1 - y0));
                     kernel_counts({ar, std::span(ai).subspan(y0, y1 - y0), br, g.wecke, inskin},
                                   me.scratch, me.counts);
-                    const std::int16_t* c = me.counts.data();
-                    for (int y = y0; y < y1; ++y) {
-                        shading sh{inskin, outskin};
-                        for (int x = gr; x > -1; --x) {
-                            const int col = sh.step(*c++);
-                            if (col != no_pixel) {
-                                const point16 p = project(x, y, z, o);
-                                putpixel(s, p.x, p.y, col);
-                            }
-                        }
-                    }
+                    for (int y = y0; y < y1; ++y)
+                        shade_run(me.counts.data() + static_cast<std::size_t>(run) * (y - y0),
+                                  gr, y, z, o, inskin, outskin, me.solid, s);
                 }
             };
             team.run(slice);

@@ -89,36 +89,104 @@ struct packer {
     }
 };
 
-// Gives the orbits of mask `left` the count `pass`.
-HWY_INLINE void record(D d, V id, M left, std::int16_t pass, kernel_scratch& s,
-                       std::int16_t* counts) {
-    if (hn::AllFalse(d, left)) return;
-    const packer pk(d, left);
-    pk.store(d, id, s.escaped.data());
-    for (std::size_t i = 0; i < pk.count; ++i) counts[s.escaped[i]] = pass;
+// The orbits that have left, with the pass that found each outside.
+struct finished_log {
+    std::int32_t* HWY_RESTRICT id;
+    std::int32_t* HWY_RESTRICT pass;
+    std::size_t n = 0;
+
+    // Notes the orbits of mask `left`. Without a branch: most vectors lose some orbit
+    // in the early passes, unpredictably.
+    HWY_INLINE void note(D d, M left, V vid, V vpass) {
+        const packer pk(d, left);
+        pk.store(d, vid, id + n);
+        pk.store(d, vpass, pass + n);
+        n += pk.count;
+    }
+};
+
+// The orbits still running, one array per quantity (local pointers: vector stores may
+// alias anything, and the compiler would reload the arrays' addresses after each).
+struct orbits {
+    std::int32_t* HWY_RESTRICT zr;
+    std::int32_t* HWY_RESTRICT zi;
+    std::int32_t* HWY_RESTRICT help;
+    std::int32_t* HWY_RESTRICT ahelp1;
+    std::int32_t* HWY_RESTRICT id;
+
+    // Stores the orbits of mask `inside` at position n; returns how many.
+    HWY_INLINE std::size_t keep(D d, M inside, V vzr, V vzi, V vhelp, V vahelp1, V vid,
+                                std::size_t n) const {
+        const packer pk(d, inside);
+        pk.store(d, vzr, zr + n);
+        pk.store(d, vzi, zi + n);
+        pk.store(d, vhelp, help + n);
+        pk.store(d, vahelp1, ahelp1 + n);
+        pk.store(d, vid, id + n);
+        return pk.count;
+    }
+};
+
+// Passes made on every point before the first packing: in the usual pictures half of
+// all orbits leave in pass 2, and pass 1 would pack nearly nothing away.
+constexpr int first_passes = 2;
+// Up to this pass the survivors are packed after every pass; later ones are mostly
+// orbits that run to the limit, so they make several passes between packings, and
+// several vectors go side by side to hide the latency of one pass.
+constexpr int packed_passes = 6;
+constexpr int passes_per_round = 8;
+constexpr std::size_t side_by_side = 4;
+
+// Makes passes first ... last on the vectors at i, i + lanes, ...; notes those that
+// leave, and packs the survivors at w unless the last pass is the final test.
+template <std::size_t kVectors>
+HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, std::size_t n,
+                      std::size_t& w, int first, int last, int tests, V br, V bi) {
+    const std::size_t lanes = hn::Lanes(d);
+    const V bound = hn::Set(d, escape_bound);
+    V zr[kVectors], zi[kVectors], help[kVectors], ahelp1[kVectors], pass[kVectors];
+    M alive[kVectors];
+    for (std::size_t k = 0; k < kVectors; ++k) {
+        const std::size_t at = i + k * lanes;
+        zr[k] = hn::LoadU(d, o.zr + at);
+        zi[k] = hn::LoadU(d, o.zi + at);
+        help[k] = hn::LoadU(d, o.help + at);
+        ahelp1[k] = hn::LoadU(d, o.ahelp1 + at);
+        alive[k] = hn::FirstN(d, n - std::min(n, at));
+        pass[k] = hn::Zero(d);
+    }
+    M started[kVectors];
+    for (std::size_t k = 0; k < kVectors; ++k) started[k] = alive[k];
+    for (int p = first; p <= last; ++p) {
+        const V vp = hn::Set(d, p);
+        for (std::size_t k = 0; k < kVectors; ++k) {
+            const V zr2 = prod(zr[k], zr[k]), zi2 = prod(zi[k], zi[k]);
+            const M inside = hn::Lt(hn::Add(zr2, zi2), bound);
+            pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
+            alive[k] = hn::And(alive[k], inside);
+            if (p < tests) step(zr[k], zi[k], zr2, zi2, help[k], ahelp1[k], br, bi);
+        }
+    }
+    for (std::size_t k = 0; k < kVectors; ++k) {
+        const std::size_t at = i + k * lanes;
+        const V id = hn::LoadU(d, o.id + at);
+        log.note(d, hn::AndNot(alive[k], started[k]), id, pass[k]);
+        if (last < tests) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp1[k], id, w);
+    }
 }
 
-// Stores the orbits of mask `inside` at position n of the arrays; returns how many.
-HWY_INLINE std::size_t keep(D d, M inside, V zr, V zi, V help, V ahelp1, V id,
-                            kernel_scratch& s, std::size_t n) {
-    const packer pk(d, inside);
-    pk.store(d, zr, s.zr.data() + n);
-    pk.store(d, zi, s.zi.data() + n);
-    pk.store(d, help, s.help.data() + n);
-    pk.store(d, ahelp1, s.ahelp1.data() + n);
-    pk.store(d, id, s.id.data() + n);
-    return pk.count;
-}
-
-void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* counts) {
+void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
     const D d;
+    const hn::Rebind<std::int16_t, D> d16;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t m = g.ar.size();
     const std::size_t total = m * g.ai.size();
-    std::fill(counts, counts + total, std::max<std::int16_t>(g.inskin, 1));
     // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
     const int tests = g.inskin - 1;
-    if (tests <= 0 || total == 0) return;
+    if (tests <= 0 || total == 0) {
+        std::fill(counts, counts + total, std::int16_t{1});
+        return;
+    }
 
     const std::size_t padded_run = (m + lanes - 1) / lanes * lanes;
     s.ar.assign(padded_run, 0);
@@ -127,16 +195,22 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* counts) {
         s.ar[j] = g.ar[j];
         s.ar2[j] = fourd::prod(g.ar[j], g.ar[j]);
     }
-    const std::size_t room = total + lanes;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp1, &s.id})
+    // Room for whole groups of vectors side by side past the end.
+    const std::size_t room = total + side_by_side * lanes;
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp1, &s.id, &s.escaped, &s.escaped_pass})
         if (v->size() < room) v->resize(room);
-    if (s.escaped.size() < lanes) s.escaped.resize(lanes);
+    const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp1.data(), s.id.data()};
+    finished_log log{s.escaped.data(), s.escaped_pass.data()};
 
     const V br = hn::Set(d, g.br), bi = hn::Set(d, g.bi);
     const V bound = hn::Set(d, escape_bound);
     const V iota = hn::Iota(d, 0);
+    const V limit = hn::Set(d, g.inskin);
+    const int fused = std::min(tests, first_passes);
 
-    // Pass 1 starts from z0 = -a, whose squares are those of a.
+    // The first passes, straight from the points; pass 1 starts from z0 = -a, whose
+    // squares are those of a. Counts are written here for every point: the pass that
+    // found it outside, or inskin for now.
     std::size_t n = 0;
     for (std::size_t r = 0; r < g.ai.size(); ++r) {
         const fix13 ai = g.ai[r];
@@ -145,41 +219,55 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* counts) {
         const V zi0 = hn::Set(d, fourd::neg(ai));
         for (std::size_t j = 0; j < m; j += lanes) {
             const V ar = hn::LoadU(d, s.ar.data() + j);
-            const V ar2 = hn::LoadU(d, s.ar2.data() + j);
             const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(ar, vai))));
+            const V ar2 = hn::LoadU(d, s.ar2.data() + j);
             const V ahelp1 = hn::Sub(ar2, ai2);
-            const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(r * m + j)));
-            const M valid = hn::FirstN(d, m - j);
-            const M inside = hn::And(valid, hn::Lt(hn::Add(ar2, ai2), bound));
-            record(d, id, hn::AndNot(inside, valid), 1, s, counts);
-            V zr = hn::Neg(ar), zi = zi0;
-            step(zr, zi, ar2, ai2, help, ahelp1, br, bi);
-            n += keep(d, inside, zr, zi, help, ahelp1, id, s, n);
+            const std::size_t at = r * m + j;
+            V zr = hn::Neg(ar), zi = zi0, zr2 = ar2, zi2 = ai2;
+            V count = limit;
+            M alive = hn::FirstN(d, m - j);
+            for (int pass = 1; pass <= fused; ++pass) {
+                if (pass > 1) {
+                    zr2 = prod(zr, zr);
+                    zi2 = prod(zi, zi);
+                }
+                const M inside = hn::Lt(hn::Add(zr2, zi2), bound);
+                count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
+                alive = hn::And(alive, inside);
+                if (pass < tests) step(zr, zi, zr2, zi2, help, ahelp1, br, bi);
+            }
+            const auto count16 = hn::DemoteTo(d16, count);
+            if (j + lanes <= m) {
+                hn::StoreU(count16, d16, counts + at);
+            } else {
+                std::int16_t rest[hn::MaxLanes(d16)];
+                hn::StoreU(count16, d16, rest);
+                std::copy(rest, rest + (m - j), counts + at);
+            }
+            if (fused < tests) {
+                const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
+                n += o.keep(d, alive, zr, zi, help, ahelp1, id, n);
+            }
         }
     }
 
-    // Passes 2 ... tests, packing the survivors in place: the write position never
+    // The further passes, packing the survivors in place: the write position never
     // passes the read position, so nothing is overwritten before it is read.
-    for (int pass = 2; pass <= tests && n > 0; ++pass) {
-        const bool last = pass == tests;
+    for (int first = fused + 1; first <= tests && n > 0;) {
+        const int last = first <= packed_passes ? first : std::min(tests, first + passes_per_round - 1);
         std::size_t w = 0;
-        for (std::size_t i = 0; i < n; i += lanes) {
-            V zr = hn::LoadU(d, s.zr.data() + i);
-            V zi = hn::LoadU(d, s.zi.data() + i);
-            const V id = hn::LoadU(d, s.id.data() + i);
-            const V zr2 = prod(zr, zr), zi2 = prod(zi, zi);
-            const M valid = hn::FirstN(d, n - i);
-            const M inside = hn::And(valid, hn::Lt(hn::Add(zr2, zi2), bound));
-            record(d, id, hn::AndNot(inside, valid), static_cast<std::int16_t>(pass), s,
-                   counts);
-            if (last) continue;  // the survivors keep the count inskin
-            const V help = hn::LoadU(d, s.help.data() + i);
-            const V ahelp1 = hn::LoadU(d, s.ahelp1.data() + i);
-            step(zr, zi, zr2, zi2, help, ahelp1, br, bi);
-            w += keep(d, inside, zr, zi, help, ahelp1, id, s, w);
-        }
+        std::size_t i = 0;
+        if (last > first)
+            for (; i + side_by_side * lanes <= n; i += side_by_side * lanes)
+                round<side_by_side>(d, o, log, i, n, w, first, last, tests, br, bi);
+        for (; i < n; i += lanes) round<1>(d, o, log, i, n, w, first, last, tests, br, bi);
         n = w;
+        first = last + 1;
     }
+
+    // Each orbit that left in those passes counts the pass that found it outside.
+    for (std::size_t k = 0; k < log.n; ++k)
+        counts[log.id[k]] = static_cast<std::int16_t>(log.pass[k]);
 }
 
 }  // namespace HWY_NAMESPACE

@@ -26,7 +26,8 @@ struct kernel_scratch {
     std::vector<fix13> ar, ar2;                // the run, padded to whole vectors
     std::vector<fix13> zr, zi, help, ahelp1;  // the orbits still running
     std::vector<std::int32_t> id;              // where each of them goes in the counts
-    std::vector<std::int32_t> escaped;         // the ones that left in the current pass
+    std::vector<std::int32_t> escaped;         // the ones that left
+    std::vector<std::int32_t> escaped_pass;    // and the pass that found each outside
 };
 
 // counts[r * ar.size() + j] = kernel(ar[j], ai[r], br, bi, inskin) for every r and j;
