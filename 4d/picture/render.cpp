@@ -47,17 +47,28 @@ void shade_run(const std::int16_t* counts, int gr, int y, int z, origin o, std::
     }
 }
 
-// Takes the next rows of the slice: large pieces first, small ones at the end, so
+// The shared state of one picture. Rows are numbered through the whole cube, slice
+// after slice: row k is row k % gr of slice k / gr. The rows of a slice are opened only
+// once the slice before it is finished and reported, so no two slices ever plot at the
+// same time and the painter's order holds; within a slice no pixel is plotted twice.
+struct walk_state {
+    std::atomic<std::int64_t> next{0};      // the next row to take
+    std::atomic<std::int64_t> open{0};      // rows below this may be taken
+    std::atomic<std::int64_t> finished{0};  // rows plotted
+    std::atomic<bool> over{false};
+    std::atomic<std::uint32_t> news{0};     // changes with open and over, to wait on
+};
+
+// Takes the next rows of the open slice: large pieces first, small ones at the end, so
 // that the team finishes the slice at nearly the same time.
-bool take_rows(std::atomic<int>& next, int gr, int team, int most, int& y0, int& y1) {
-    int y = next.load(std::memory_order_relaxed);
-    int n = 0;
+bool take_rows(walk_state& w, int team, int most, std::int64_t& k0, int& n) {
+    std::int64_t k = w.next.load(std::memory_order_relaxed);
     do {
-        if (y >= gr) return false;
-        n = std::clamp((gr - y) / (2 * team), 1, most);
-    } while (!next.compare_exchange_weak(y, y + n, std::memory_order_relaxed));
-    y0 = y;
-    y1 = y + n;
+        const std::int64_t left = w.open.load(std::memory_order_acquire) - k;
+        if (left <= 0) return false;
+        n = static_cast<int>(std::clamp<std::int64_t>(left / (2 * team), 1, most));
+    } while (!w.next.compare_exchange_weak(k, k + n, std::memory_order_relaxed));
+    k0 = k;
     return true;
 }
 
@@ -69,42 +80,78 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     if (gr <= 0) return true;
     const int run = gr + 1;
 
-    // ar along a run and ai per row, by repeated addition as the walk has them.
-    std::vector<fix13> ar(run), ai(gr);
+    // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
+    if (inskin >= 1 && outskin > inskin) {
+        for (int z = 0; z < gr; ++z)
+            if (done && !done(z)) return false;
+        return true;
+    }
+
+    // ar along a run, ai per row and br per slice, by repeated addition as the walk
+    // has them.
+    std::vector<fix13> ar(run), ai(gr), br(gr);
     ar[0] = g.xecke;
     for (int j = 1; j < run; ++j) ar[j] = add(ar[j - 1], g.spaltex);
     ai[0] = g.yecke;
     for (int y = 1; y < gr; ++y) ai[y] = add(ai[y - 1], g.spaltey);
+    br[0] = g.zecke;
+    for (int z = 1; z < gr; ++z) br[z] = add(br[z - 1], g.spaltez);
 
-    // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
-    const bool blank = inskin >= 1 && outskin > inskin;
     const int most_rows = std::max(1, piece_voxels / run);
+    const int size = static_cast<int>(team.size());
     std::vector<member> members(team.size());
+    walk_state w;
 
-    fix13 br = g.zecke;
-    for (int z = 0; z < gr; ++z) {
-        if (!blank) {
-            std::atomic<int> next{0};
-            auto slice = [&](unsigned i) {
-                member& me = members[i];
-                int y0 = 0, y1 = 0;
-                while (take_rows(next, gr, static_cast<int>(team.size()), most_rows, y0, y1)) {
-                    me.counts.resize(static_cast<std::size_t>(run) * (y1 - y0));
-                    kernel_counts({ar, std::span(ai).subspan(y0, y1 - y0), br, g.wecke, inskin},
-                                  me.scratch, me.counts);
-                    for (int y = y0; y < y1; ++y)
-                        shade_run(me.counts.data() + static_cast<std::size_t>(run) * (y - y0),
-                                  gr, y, z, o, inskin, outskin, me.solid, s);
-                }
-            };
-            team.run(slice);
+    // Takes and plots one piece of the open slice; false when none is left.
+    auto work = [&](member& me) {
+        std::int64_t k0 = 0;
+        int n = 0;
+        if (!take_rows(w, size, most_rows, k0, n)) return false;
+        const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
+        me.counts.resize(static_cast<std::size_t>(run) * n);
+        kernel_counts({ar, std::span(ai).subspan(y0, n), br[z], g.wecke, inskin}, me.scratch,
+                      me.counts);
+        for (int r = 0; r < n; ++r)
+            shade_run(me.counts.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o,
+                      inskin, outskin, me.solid, s);
+        w.finished.fetch_add(n, std::memory_order_release);
+        return true;
+    };
+
+    bool complete = true;
+    auto job = [&](unsigned i) {
+        member& me = members[i];
+        if (i != 0) {
+            // A helper: takes pieces while there are any, waits for the next slice.
+            std::uint32_t seen = w.news.load(std::memory_order_acquire);
+            while (!w.over.load(std::memory_order_acquire)) {
+                if (work(me)) continue;
+                seen = wait_until(w.news, [seen](std::uint32_t v) { return v != seen; });
+            }
+            return;
         }
-        br = add(br, g.spaltez);
-        if (done && !done(z)) return false;
-    }
-    return true;
+        // The caller: opens slice after slice, helps with it and reports it.
+        const auto tell = [&] {
+            w.news.fetch_add(1, std::memory_order_release);
+            w.news.notify_all();
+        };
+        for (int z = 0; z < gr && complete; ++z) {
+            const std::int64_t end = static_cast<std::int64_t>(z + 1) * gr;
+            w.open.store(end, std::memory_order_release);
+            tell();
+            while (work(me)) {
+            }
+            // Rows taken by others may still be running.
+            for (int spin = 0; w.finished.load(std::memory_order_acquire) < end; ++spin)
+                relax(spin);
+            if (done && !done(z)) complete = false;
+        }
+        w.over.store(true, std::memory_order_release);
+        tell();
+    };
+    team.run(job);
+    return complete;
 }
-
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
             unsigned threads, const slice_done& done) {
     workers team(threads);

@@ -3,33 +3,15 @@
 #include <algorithm>
 
 namespace fourd {
-namespace {
-
-void pause() {
+void relax(int spin) {
+    if (spin < spin_limit) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-}
-
-// Jobs follow each other within microseconds while a picture is drawn, too soon for
-// sleeping and waking, so a waiting thread spins a while before it sleeps.
-constexpr int spins = 20000;
-
-template <class T, class Done>
-T await(const std::atomic<T>& a, Done done) {
-    T v = a.load(std::memory_order_acquire);
-    for (int i = 0; i < spins && !done(v); ++i) {
-        pause();
-        v = a.load(std::memory_order_acquire);
+    } else {
+        std::this_thread::yield();
     }
-    while (!done(v)) {
-        a.wait(v, std::memory_order_acquire);
-        v = a.load(std::memory_order_acquire);
-    }
-    return v;
 }
-
-}  // namespace
 
 workers::workers(unsigned count) {
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
@@ -55,13 +37,13 @@ void workers::run_raw(entry fn, void* ctx) {
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
     fn(ctx, 0);
-    await(pending_, [](unsigned p) { return p == 0; });
+    wait_until(pending_, [](unsigned p) { return p == 0; });
 }
 
 void workers::serve(unsigned index) {
     std::uint32_t seen = 0;
     for (;;) {
-        seen = await(generation_, [seen](std::uint32_t g) { return g != seen; });
+        seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
         fn_(ctx_, index);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();

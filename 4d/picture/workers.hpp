@@ -9,6 +9,10 @@
 
 namespace fourd {
 
+// Jobs follow each other within microseconds while a picture is drawn, too soon for
+// sleeping and waking, so a waiting thread spins a while before it sleeps.
+inline constexpr int spin_limit = 20000;
+
 class workers {
 public:
     // count threads in all, the caller's included; 0: one per hardware thread.
@@ -39,5 +43,25 @@ private:
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<unsigned> pending_{0};
 };
+
+// Waiting for another thread that is expected within microseconds: spin a while
+// (politely), then give the processor away. spin counts the calls so far.
+void relax(int spin);
+
+// Returns the value of a once done(value) holds: spins a while, then sleeps until a
+// change of a is notified.
+template <class T, class Done>
+T wait_until(const std::atomic<T>& a, Done done) {
+    T v = a.load(std::memory_order_acquire);
+    for (int i = 0; i < spin_limit && !done(v); ++i) {
+        relax(0);
+        v = a.load(std::memory_order_acquire);
+    }
+    while (!done(v)) {
+        a.wait(v, std::memory_order_acquire);
+        v = a.load(std::memory_order_acquire);
+    }
+    return v;
+}
 
 }  // namespace fourd

@@ -30,14 +30,16 @@ HWY_INLINE V times3(V v) { return hn::Add(hn::ShiftLeft<1>(v), v); }
 HWY_INLINE V rescale(V p) { return hn::ShiftRight<rescale_shift>(p); }
 HWY_INLINE V prod(V a, V b) { return rescale(hn::Mul(a, b)); }
 
-// One orbit step, given the squares zr2, zi2 of the current iterate.
-HWY_INLINE void step(V& zr, V& zi, V zr2, V zi2, V help, V ahelp1, V br, V bi) {
-    // mul(3, zi2 + ahelp1) and mul(3, zr2 + ahelp2) with ahelp2 = -ahelp1.
-    const V tr = hn::Sub(zr2, times3(hn::Add(zi2, ahelp1)));
-    const V ti = hn::Sub(zi2, times3(hn::Sub(zr2, ahelp1)));
+// One orbit step, given the square zi2 of the current iterate and the sum of both.
+// ahelp3 = mul(3, ahelp3). Rearranged within each rescale, exactly modulo 2^32:
+//   zr2 - mul(3, zi2 + ahelp1)       = sum - 4 zi2 - ahelp3        =: tr
+//   zi2 - mul(3, zr2 + ahelp2)       = zi2 - 3 zr2 + ahelp3 = -(2 sum + tr)
+//   mul(-zi, that) - mul(zr, help)   = zi (2 sum + tr) - zr help
+HWY_INLINE void step(V& zr, V& zi, V zi2, V sum, V help, V ahelp3, V br, V bi) {
+    const V tr = hn::Sub(hn::Sub(sum, hn::ShiftLeft<2>(zi2)), ahelp3);
+    const V nti = hn::Add(hn::ShiftLeft<1>(sum), tr);
     const V re = rescale(hn::Add(hn::Mul(zr, tr), hn::Mul(zi, help)));
-    // mul(-zi, ti) - mul(zr, help) = -(zi * ti + zr * help).
-    const V im = rescale(hn::Neg(hn::Add(hn::Mul(zi, ti), hn::Mul(zr, help))));
+    const V im = rescale(hn::Sub(hn::Mul(zi, nti), hn::Mul(zr, help)));
     zr = hn::Add(re, br);
     zi = hn::Add(im, bi);
 }
@@ -111,17 +113,17 @@ struct orbits {
     std::int32_t* HWY_RESTRICT zr;
     std::int32_t* HWY_RESTRICT zi;
     std::int32_t* HWY_RESTRICT help;
-    std::int32_t* HWY_RESTRICT ahelp1;
+    std::int32_t* HWY_RESTRICT ahelp3;
     std::int32_t* HWY_RESTRICT id;
 
     // Stores the orbits of mask `inside` at position n; returns how many.
-    HWY_INLINE std::size_t keep(D d, M inside, V vzr, V vzi, V vhelp, V vahelp1, V vid,
+    HWY_INLINE std::size_t keep(D d, M inside, V vzr, V vzi, V vhelp, V vahelp3, V vid,
                                 std::size_t n) const {
         const packer pk(d, inside);
         pk.store(d, vzr, zr + n);
         pk.store(d, vzi, zi + n);
         pk.store(d, vhelp, help + n);
-        pk.store(d, vahelp1, ahelp1 + n);
+        pk.store(d, vahelp3, ahelp3 + n);
         pk.store(d, vid, id + n);
         return pk.count;
     }
@@ -129,13 +131,19 @@ struct orbits {
 
 // Passes made on every point before the first packing: in the usual pictures half of
 // all orbits leave in pass 2, and pass 1 would pack nearly nothing away.
-constexpr int first_passes = 2;
+#ifndef FP
+#define FP 2
+#define PP 6
+#define PR 8
+#define SBS 4
+#endif
+constexpr int first_passes = FP;
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
 // several vectors go side by side to hide the latency of one pass.
-constexpr int packed_passes = 6;
-constexpr int passes_per_round = 8;
-constexpr std::size_t side_by_side = 4;
+constexpr int packed_passes = PP;
+constexpr int passes_per_round = PR;
+constexpr std::size_t side_by_side = SBS;
 
 // Makes passes first ... last on the vectors at i, i + lanes, ...; notes those that
 // leave, and packs the survivors at w unless the last pass is the final test.
@@ -144,14 +152,14 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
                       std::size_t& w, int first, int last, int tests, V br, V bi) {
     const std::size_t lanes = hn::Lanes(d);
     const V bound = hn::Set(d, escape_bound);
-    V zr[kVectors], zi[kVectors], help[kVectors], ahelp1[kVectors], pass[kVectors];
+    V zr[kVectors], zi[kVectors], help[kVectors], ahelp3[kVectors], pass[kVectors];
     M alive[kVectors];
     for (std::size_t k = 0; k < kVectors; ++k) {
         const std::size_t at = i + k * lanes;
         zr[k] = hn::LoadU(d, o.zr + at);
         zi[k] = hn::LoadU(d, o.zi + at);
         help[k] = hn::LoadU(d, o.help + at);
-        ahelp1[k] = hn::LoadU(d, o.ahelp1 + at);
+        ahelp3[k] = hn::LoadU(d, o.ahelp3 + at);
         alive[k] = hn::FirstN(d, n - std::min(n, at));
         pass[k] = hn::Zero(d);
     }
@@ -161,17 +169,18 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
         const V vp = hn::Set(d, p);
         for (std::size_t k = 0; k < kVectors; ++k) {
             const V zr2 = prod(zr[k], zr[k]), zi2 = prod(zi[k], zi[k]);
-            const M inside = hn::Lt(hn::Add(zr2, zi2), bound);
+            const V sum = hn::Add(zr2, zi2);
+            const M inside = hn::Lt(sum, bound);
             pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
             alive[k] = hn::And(alive[k], inside);
-            if (p < tests) step(zr[k], zi[k], zr2, zi2, help[k], ahelp1[k], br, bi);
+            if (p < tests) step(zr[k], zi[k], zi2, sum, help[k], ahelp3[k], br, bi);
         }
     }
     for (std::size_t k = 0; k < kVectors; ++k) {
         const std::size_t at = i + k * lanes;
         const V id = hn::LoadU(d, o.id + at);
         log.note(d, hn::AndNot(alive[k], started[k]), id, pass[k]);
-        if (last < tests) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp1[k], id, w);
+        if (last < tests) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
     }
 }
 
@@ -197,9 +206,9 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
     }
     // Room for whole groups of vectors side by side past the end.
     const std::size_t room = total + side_by_side * lanes;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp1, &s.id, &s.escaped, &s.escaped_pass})
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
         if (v->size() < room) v->resize(room);
-    const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp1.data(), s.id.data()};
+    const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
     finished_log log{s.escaped.data(), s.escaped_pass.data()};
 
     const V br = hn::Set(d, g.br), bi = hn::Set(d, g.bi);
@@ -221,7 +230,7 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
             const V ar = hn::LoadU(d, s.ar.data() + j);
             const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(ar, vai))));
             const V ar2 = hn::LoadU(d, s.ar2.data() + j);
-            const V ahelp1 = hn::Sub(ar2, ai2);
+            const V ahelp3 = times3(hn::Sub(ar2, ai2));
             const std::size_t at = r * m + j;
             V zr = hn::Neg(ar), zi = zi0, zr2 = ar2, zi2 = ai2;
             V count = limit;
@@ -231,10 +240,11 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
                     zr2 = prod(zr, zr);
                     zi2 = prod(zi, zi);
                 }
-                const M inside = hn::Lt(hn::Add(zr2, zi2), bound);
+                const V sum = hn::Add(zr2, zi2);
+                const M inside = hn::Lt(sum, bound);
                 count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
                 alive = hn::And(alive, inside);
-                if (pass < tests) step(zr, zi, zr2, zi2, help, ahelp1, br, bi);
+                if (pass < tests) step(zr, zi, zi2, sum, help, ahelp3, br, bi);
             }
             const auto count16 = hn::DemoteTo(d16, count);
             if (j + lanes <= m) {
@@ -246,7 +256,7 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
             }
             if (fused < tests) {
                 const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
-                n += o.keep(d, alive, zr, zi, help, ahelp1, id, n);
+                n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
             }
         }
     }

@@ -24,7 +24,7 @@ struct kernel_grid {
 // only once per thread.
 struct kernel_scratch {
     std::vector<fix13> ar, ar2;                // the run, padded to whole vectors
-    std::vector<fix13> zr, zi, help, ahelp1;  // the orbits still running
+    std::vector<fix13> zr, zi, help, ahelp3;  // the orbits still running
     std::vector<std::int32_t> id;              // where each of them goes in the counts
     std::vector<std::int32_t> escaped;         // the ones that left
     std::vector<std::int32_t> escaped_pass;    // and the pass that found each outside
