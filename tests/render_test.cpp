@@ -40,7 +40,10 @@ const picture_case cases[] = {
     {"resolution 1", {0, 0, 0, 0}, 3, 1, 1, 1, 20, 12, 1},
     {"resolution 2", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 2},
     {"negative resolution", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, -5},
-    // Resolutions of 240 and more plot off the screen; cheap thresholds keep them quick.
+};
+
+// Resolutions of 240 and more plot off the screen; cheap thresholds keep them quick.
+const picture_case clipped[] = {
     {"clipped, all solid", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 0, 1, 240},
     {"clipped, odd", {-2.5f, -2.5f, -1.5f, 0}, 5, 1, 1, 1, 3, 2, 247},
 };
@@ -111,9 +114,23 @@ TEST_P(Render, SameScreenAsTheReference) {
     }
 }
 
-// The table must show something: a case that lights no pixel compares nothing.
+// Large pictures are walked once each, on the best instruction set.
+TEST(RenderClipped, SameScreenAsTheReference) {
+    workers team(3);
+    for (const auto& c : clipped) {
+        screen s = opened();
+        EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s, team));
+        EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what;
+    }
+}
+
+// The tables must show something: a case that lights no pixel compares nothing.
 TEST(RenderCases, LightPixelsWhereExpected) {
-    for (const auto& c : cases) {
+    std::vector<const picture_case*> all;
+    for (const auto& c : cases) all.push_back(&c);
+    for (const auto& c : clipped) all.push_back(&c);
+    for (const picture_case* p : all) {
+        const picture_case& c = *p;
         const bool blank = c.gr <= 0 || (c.inskin >= 1 && c.outskin > c.inskin);
         EXPECT_EQ(lit(reference_of(c)) == 0, blank) << c.what;
     }
