@@ -285,19 +285,91 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <atomic>
+
 namespace fourd {
+namespace {
 
-HWY_EXPORT(CountsImpl);
+// The variants are chosen here rather than by Highway's own dispatch: its library
+// measures its timer when it is loaded, which costs every start of the program a few
+// milliseconds, longer than some whole pictures take.
+using counts_fn = void (*)(const kernel_grid&, kernel_scratch&, std::int16_t*);
 
-void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {
-    HWY_DYNAMIC_DISPATCH(CountsImpl)(g, s, counts.data());
+struct variant {
+    std::int64_t target;
+    counts_fn fn;
+    bool (*usable)();
+};
+
+// What each instruction set's code is compiled for (Highway's target attributes).
+#if HWY_ARCH_X86
+bool ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool sse4() {
+    return ssse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+}
+bool avx2() {
+    return sse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+}
+bool avx3() {
+    return avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+bool always() { return true; }
+
+// Best first; the last one runs on every processor of the architecture.
+const variant variants[] = {
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
+    {HWY_AVX3, &N_AVX3::CountsImpl, avx3},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
+    {HWY_AVX2, &N_AVX2::CountsImpl, avx2},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
+    {HWY_SSE4, &N_SSE4::CountsImpl, sse4},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
+    {HWY_SSSE3, &N_SSSE3::CountsImpl, ssse3},
+#endif
+    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), always},
+};
+
+std::atomic<std::int64_t> forced{0};
+
+counts_fn best() {
+    for (const variant& v : variants)
+        if (v.usable()) return v.fn;
+    return variants[std::size(variants) - 1].fn;
 }
 
-std::vector<std::int64_t> kernel_targets() { return hwy::SupportedAndGeneratedTargets(); }
+counts_fn chosen() {
+    static const counts_fn fastest = best();
+    if (const std::int64_t t = forced.load(std::memory_order_relaxed); t != 0)
+        for (const variant& v : variants)
+            if (v.target == t) return v.fn;
+    return fastest;
+}
+
+}  // namespace
+
+void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {
+    chosen()(g, s, counts.data());
+}
+
+std::vector<std::int64_t> kernel_targets() {
+    std::vector<std::int64_t> r;
+    for (const variant& v : variants)
+        if (v.usable() && std::find(r.begin(), r.end(), v.target) == r.end())
+            r.push_back(v.target);
+    return r;
+}
 
 std::string kernel_target_name(std::int64_t target) { return hwy::TargetName(target); }
 
-void use_kernel_target(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+void use_kernel_target(std::int64_t target) { forced.store(target, std::memory_order_relaxed); }
 
 }  // namespace fourd
 #endif  // HWY_ONCE
