@@ -1,6 +1,7 @@
 // The picture as a palette PNG. The file is written beside its final name and renamed
 // over it only when complete, so that no partial picture is ever left under that name.
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,10 @@ bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::str
     text.key = const_cast<char*>("4d-Eingaben");
     text.text = const_cast<char*>(note.text.c_str());
     png_set_text(png, info, &text, 1);
+    // Runs of one colour make the picture; run-length deflate without row filters packs
+    // it nearly as tight as the default settings at a fifth of their time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     png_set_packing(png);
     for (int y = 0; y < screen_height; ++y)
