@@ -97,6 +97,10 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     br[0] = g.zecke;
     for (int z = 1; z < gr; ++z) br[z] = add(br[z - 1], g.spaltez);
 
+    // What every slice shares: the a-terms of each (x, y) position.
+    a_grid a;
+    prepare_a(ar, ai, a);
+
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
     std::vector<member> members(team.size());
@@ -109,8 +113,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         if (!take_rows(w, size, most_rows, k0, n)) return false;
         const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
         me.counts.resize(static_cast<std::size_t>(run) * n);
-        kernel_counts({ar, std::span(ai).subspan(y0, n), br[z], g.wecke, inskin}, me.scratch,
-                      me.counts);
+        kernel_counts(a, y0, n, br[z], g.wecke, inskin, me.scratch, me.counts);
         for (int r = 0; r < n; ++r)
             shade_run(me.counts.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o,
                       inskin, outskin, me.solid, s);

@@ -130,20 +130,15 @@ struct orbits {
 };
 
 // Passes made on every point before the first packing: in the usual pictures half of
-// all orbits leave in pass 2, and pass 1 would pack nearly nothing away.
-#ifndef FP
-#define FP 2
-#define PP 6
-#define PR 8
-#define SBS 4
-#endif
-constexpr int first_passes = FP;
+// all orbits leave in pass 2, and pass 1 would pack nearly nothing away. Pass 1 is
+// the same for every b, so its step comes from the a_grid.
+constexpr int first_passes = 2;
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
 // several vectors go side by side to hide the latency of one pass.
-constexpr int packed_passes = PP;
-constexpr int passes_per_round = PR;
-constexpr std::size_t side_by_side = SBS;
+constexpr int packed_passes = 6;
+constexpr int passes_per_round = 8;
+constexpr std::size_t side_by_side = 4;
 
 // Makes passes first ... last on the vectors at i, i + lanes, ...; notes those that
 // leave, and packs the survivors at w unless the last pass is the final test.
@@ -184,26 +179,57 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
     }
 }
 
-void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
+void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_RESTRICT ai,
+                 std::size_t rows, a_grid& a) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    a.run = m;
+    a.rows = rows;
+    std::vector<fix13> run(m + lanes, 0);
+    std::copy(ar, ar + m, run.begin());
+    a.ar2.assign(m + lanes, 0);
+    for (std::size_t j = 0; j < m; ++j) a.ar2[j] = fourd::prod(ar[j], ar[j]);
+    a.ai2.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) a.ai2[r] = fourd::prod(ai[r], ai[r]);
+    // Vectors at a row's end run into the next row, which is written after them.
+    const std::size_t room = rows * m + lanes;
+    for (auto* v : {&a.help, &a.ahelp3, &a.zr1, &a.zi1}) v->resize(room);
+
+    const V zero = hn::Zero(d);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const V vai = hn::Set(d, ai[r]);
+        const V ai2 = hn::Set(d, a.ai2[r]);
+        for (std::size_t j = 0; j < m; j += lanes) {
+            const V var = hn::LoadU(d, run.data() + j);
+            const V ar2 = hn::LoadU(d, a.ar2.data() + j);
+            const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+            const V ahelp3 = times3(hn::Sub(ar2, ai2));
+            // z0 = -a has the squares of a.
+            V zr = hn::Neg(var), zi = hn::Neg(vai);
+            step(zr, zi, ai2, hn::Add(ar2, ai2), help, ahelp3, zero, zero);
+            const std::size_t at = r * m + j;
+            hn::StoreU(help, d, a.help.data() + at);
+            hn::StoreU(ahelp3, d, a.ahelp3.data() + at);
+            hn::StoreU(zr, d, a.zr1.data() + at);
+            hn::StoreU(zi, d, a.zi1.data() + at);
+        }
+    }
+}
+
+void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
+                std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
     const D d;
     const hn::Rebind<std::int16_t, D> d16;
     const std::size_t lanes = hn::Lanes(d);
-    const std::size_t m = g.ar.size();
-    const std::size_t total = m * g.ai.size();
+    const std::size_t m = a.run;
+    const std::size_t total = m * rows;
     // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
-    const int tests = g.inskin - 1;
+    const int tests = inskin - 1;
     if (tests <= 0 || total == 0) {
         std::fill(counts, counts + total, std::int16_t{1});
         return;
     }
 
-    const std::size_t padded_run = (m + lanes - 1) / lanes * lanes;
-    s.ar.assign(padded_run, 0);
-    s.ar2.assign(padded_run, 0);
-    for (std::size_t j = 0; j < m; ++j) {
-        s.ar[j] = g.ar[j];
-        s.ar2[j] = fourd::prod(g.ar[j], g.ar[j]);
-    }
     // Room for whole groups of vectors side by side past the end.
     const std::size_t room = total + side_by_side * lanes;
     for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
@@ -211,40 +237,38 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
     const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
     finished_log log{s.escaped.data(), s.escaped_pass.data()};
 
-    const V br = hn::Set(d, g.br), bi = hn::Set(d, g.bi);
+    const V br = hn::Set(d, br_), bi = hn::Set(d, bi_);
     const V bound = hn::Set(d, escape_bound);
     const V iota = hn::Iota(d, 0);
-    const V limit = hn::Set(d, g.inskin);
-    const int fused = std::min(tests, first_passes);
+    const V limit = hn::Set(d, inskin);
+    const V two = hn::Set(d, 2);
 
-    // The first passes, straight from the points; pass 1 starts from z0 = -a, whose
-    // squares are those of a. Counts are written here for every point: the pass that
-    // found it outside, or inskin for now.
+    // Passes 1 and 2 on every point. Counts are written here for every point: the
+    // pass that found it outside, or inskin for now.
     std::size_t n = 0;
-    for (std::size_t r = 0; r < g.ai.size(); ++r) {
-        const fix13 ai = g.ai[r];
-        const V vai = hn::Set(d, ai);
-        const V ai2 = hn::Set(d, fourd::prod(ai, ai));
-        const V zi0 = hn::Set(d, fourd::neg(ai));
+    for (std::size_t r = 0; r < rows; ++r) {
+        const V ai2 = hn::Set(d, a.ai2[row0 + r]);
         for (std::size_t j = 0; j < m; j += lanes) {
-            const V ar = hn::LoadU(d, s.ar.data() + j);
-            const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(ar, vai))));
-            const V ar2 = hn::LoadU(d, s.ar2.data() + j);
-            const V ahelp3 = times3(hn::Sub(ar2, ai2));
-            const std::size_t at = r * m + j;
-            V zr = hn::Neg(ar), zi = zi0, zr2 = ar2, zi2 = ai2;
-            V count = limit;
-            M alive = hn::FirstN(d, m - j);
-            for (int pass = 1; pass <= fused; ++pass) {
-                if (pass > 1) {
-                    zr2 = prod(zr, zr);
-                    zi2 = prod(zi, zi);
-                }
-                const V sum = hn::Add(zr2, zi2);
+            const std::size_t at = r * m + j, from = row0 * m + at;
+            // Pass 1 tests z0 = -a, whose squares are those of a.
+            const M inside1 = hn::Lt(hn::Add(hn::LoadU(d, a.ar2.data() + j), ai2), bound);
+            V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
+            M alive = hn::And(hn::FirstN(d, m - j), inside1);
+            if (tests >= 2) {
+                V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
+                V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
+                const V zi2 = prod(zi, zi);
+                const V sum = hn::Add(prod(zr, zr), zi2);
                 const M inside = hn::Lt(sum, bound);
-                count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
+                count = hn::IfThenElse(hn::AndNot(inside, alive), two, count);
                 alive = hn::And(alive, inside);
-                if (pass < tests) step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                if (tests > first_passes) {
+                    const V help = hn::LoadU(d, a.help.data() + from);
+                    const V ahelp3 = hn::LoadU(d, a.ahelp3.data() + from);
+                    step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                    const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
+                    n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
+                }
             }
             const auto count16 = hn::DemoteTo(d16, count);
             if (j + lanes <= m) {
@@ -254,12 +278,9 @@ void CountsImpl(const kernel_grid& g, kernel_scratch& s, std::int16_t* HWY_RESTR
                 hn::StoreU(count16, d16, rest);
                 std::copy(rest, rest + (m - j), counts + at);
             }
-            if (fused < tests) {
-                const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
-                n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
-            }
         }
     }
+    const int fused = std::min(tests, first_passes);
 
     // The further passes, packing the survivors in place: the write position never
     // passes the read position, so nothing is overwritten before it is read.
@@ -293,11 +314,14 @@ namespace {
 // The variants are chosen here rather than by Highway's own dispatch: its library
 // measures its timer when it is loaded, which costs every start of the program a few
 // milliseconds, longer than some whole pictures take.
-using counts_fn = void (*)(const kernel_grid&, kernel_scratch&, std::int16_t*);
+using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
+                           kernel_scratch&, std::int16_t*);
+using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
 
 struct variant {
     std::int64_t target;
-    counts_fn fn;
+    counts_fn counts;
+    prepare_fn prepare;
     bool (*usable)();
 };
 
@@ -323,40 +347,51 @@ bool always() { return true; }
 // Best first; the last one runs on every processor of the architecture.
 const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
-    {HWY_AVX3, &N_AVX3::CountsImpl, avx3},
+    {HWY_AVX3, &N_AVX3::CountsImpl, &N_AVX3::PrepareImpl, avx3},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
-    {HWY_AVX2, &N_AVX2::CountsImpl, avx2},
+    {HWY_AVX2, &N_AVX2::CountsImpl, &N_AVX2::PrepareImpl, avx2},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
-    {HWY_SSE4, &N_SSE4::CountsImpl, sse4},
+    {HWY_SSE4, &N_SSE4::CountsImpl, &N_SSE4::PrepareImpl, sse4},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
-    {HWY_SSSE3, &N_SSSE3::CountsImpl, ssse3},
+    {HWY_SSSE3, &N_SSSE3::CountsImpl, &N_SSSE3::PrepareImpl, ssse3},
 #endif
-    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), always},
+    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(PrepareImpl),
+     always},
 };
 
 std::atomic<std::int64_t> forced{0};
 
-counts_fn best() {
+const variant& best() {
     for (const variant& v : variants)
-        if (v.usable()) return v.fn;
-    return variants[std::size(variants) - 1].fn;
+        if (v.usable()) return v;
+    return variants[std::size(variants) - 1];
 }
 
-counts_fn chosen() {
-    static const counts_fn fastest = best();
+const variant& chosen() {
+    static const variant& fastest = best();
     if (const std::int64_t t = forced.load(std::memory_order_relaxed); t != 0)
         for (const variant& v : variants)
-            if (v.target == t) return v.fn;
+            if (v.target == t) return v;
     return fastest;
 }
 
 }  // namespace
 
+void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) {
+    chosen().prepare(ar.data(), ar.size(), ai.data(), ai.size(), a);
+}
+
+void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts) {
+    chosen().counts(a, row0, rows, br, bi, inskin, s, counts.data());
+}
+
 void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {
-    chosen()(g, s, counts.data());
+    prepare_a(g.ar, g.ai, s.a);
+    kernel_counts(s.a, 0, g.ai.size(), g.br, g.bi, g.inskin, s, counts);
 }
 
 std::vector<std::int64_t> kernel_targets() {

@@ -11,8 +11,34 @@
 
 namespace fourd {
 
-// A block of parameter points sharing br and bi: every ar of a run against every ai
-// of some rows, as the walk meets them in one slice.
+// What the orbits of a grid of points ar x ai owe to a alone, the same for every b:
+// help and mul(3, ahelp1), and the first step from z0 = -a before b is added (b is
+// added after the step's rescale). Row r, column j is at r * run + j.
+struct a_grid {
+    std::size_t run = 0, rows = 0;
+    std::vector<fix13> ar2, ai2;             // squares of ar (per column), ai (per row)
+    std::vector<fix13> help, ahelp3, zr1, zi1;  // per point
+};
+
+// Fills the grid for every ar of a run against every ai of the rows.
+void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a);
+
+// Working memory of the vector kernel, kept between calls so that a walk allocates
+// only once per thread.
+struct kernel_scratch {
+    std::vector<fix13> zr, zi, help, ahelp3;  // the orbits still running
+    std::vector<std::int32_t> id;             // where each of them goes in the counts
+    std::vector<std::int32_t> escaped;        // the ones that left
+    std::vector<std::int32_t> escaped_pass;   // and the pass that found each outside
+    a_grid a;                                 // for kernel_counts of a kernel_grid
+};
+
+// counts[r * a.run + j] = kernel(ar[j], ai[row0 + r], br, bi, inskin) for r < rows and
+// every j; counts must hold rows * a.run values.
+void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts);
+
+// A block of points sharing br and bi: every ar of a run against every ai of some rows.
 struct kernel_grid {
     std::span<const fix13> ar;  // along a run
     std::span<const fix13> ai;  // one per row
@@ -20,18 +46,7 @@ struct kernel_grid {
     std::int16_t inskin = 0;
 };
 
-// Working memory of the vector kernel, kept between calls so that a walk allocates
-// only once per thread.
-struct kernel_scratch {
-    std::vector<fix13> ar, ar2;                // the run, padded to whole vectors
-    std::vector<fix13> zr, zi, help, ahelp3;  // the orbits still running
-    std::vector<std::int32_t> id;              // where each of them goes in the counts
-    std::vector<std::int32_t> escaped;         // the ones that left
-    std::vector<std::int32_t> escaped_pass;    // and the pass that found each outside
-};
-
-// counts[r * ar.size() + j] = kernel(ar[j], ai[r], br, bi, inskin) for every r and j;
-// counts must hold ar.size() * ai.size() values.
+// The same for a block of its own: counts[r * ar.size() + j] for ai[r] and ar[j].
 void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts);
 
 // The instruction sets the vector kernel is built for and this processor supports,
