@@ -32,6 +32,18 @@ protected:
                 ASSERT_EQ(counts[r * ar.size() + j], kernel(ar[j], ai[r], br, bi, inskin))
                     << "ar " << ar[j] << " ai " << ai[r] << " br " << br << " bi " << bi
                     << " inskin " << inskin;
+        // The classes, for every outskin that splits the counts differently.
+        a_grid a;
+        prepare_a(ar, ai, a);
+        std::vector<std::uint8_t> classes(counts.size());
+        for (std::int16_t outskin : {std::int16_t(-1), std::int16_t(1), std::int16_t(2),
+                                     std::int16_t(3), std::int16_t(inskin / 2),
+                                     std::int16_t(inskin - 1), inskin, std::int16_t(inskin + 1)}) {
+            kernel_classes(a, 0, ai.size(), br, bi, inskin, outskin, scratch, classes);
+            for (std::size_t i = 0; i < counts.size(); ++i)
+                ASSERT_EQ(classes[i], class_of(counts[i], inskin, outskin))
+                    << "point " << i << " inskin " << inskin << " outskin " << outskin;
+        }
     }
 };
 

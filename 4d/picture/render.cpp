@@ -16,8 +16,7 @@ constexpr int piece_voxels = 4096;
 
 struct member {
     kernel_scratch scratch;
-    std::vector<std::int16_t> counts;
-    std::vector<std::uint8_t> solid;
+    std::vector<std::uint8_t> classes;
 };
 
 // The shading of one run (`shading` voxel by voxel, in closed form), plotting its
@@ -25,22 +24,22 @@ struct member {
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
 // plotted itself (s(j - 2)) and its count differs from inskin. Solid voxels are rare
 // and come in clusters, so the run is scanned eight voxels at a time.
-void shade_run(const std::int16_t* counts, int gr, int y, int z, origin o, std::int16_t inskin,
-               std::int16_t outskin, std::vector<std::uint8_t>& solid, screen& s) {
+void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, screen& s) {
     const int run = gr + 1;
-    solid.resize(static_cast<std::size_t>(run) + 8);
-    std::uint8_t* sol = solid.data();
-    for (int j = 0; j < run; ++j) sol[j] = counts[j] >= outskin;
-    std::memset(sol + run, 0, 8);
+    constexpr std::uint64_t solid_bits = 0x0101010101010101u * solid_bit;
     for (int j0 = 0; j0 < run; j0 += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, sol + j0, 8);
-        if (eight == 0) continue;
-        for (int i = j0; i < j0 + 8; ++i) {
+        const int end = std::min(j0 + 8, run);
+        if (end - j0 == 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, cls + j0, 8);
+            if ((eight & solid_bits) == 0) continue;
+        }
+        for (int i = j0; i < end; ++i) {
             const int j = i + 1;  // the voxel after solid voxel i
-            if (!sol[i] || j >= run) continue;
-            const bool before = i >= 1 && sol[i - 1];
-            const int c = 4 * sol[j] + 1 + (before ? (counts[i] == inskin ? 1 : 3) : 0);
+            if (!(cls[i] & solid_bit) || j >= run) continue;
+            const bool before = i >= 1 && (cls[i - 1] & solid_bit);
+            const int c = 4 * (cls[j] & solid_bit) + 1 +
+                          (before ? ((cls[i] & equal_bit) ? 1 : 3) : 0);
             const point16 p = project(gr - j, y, z, o);
             putpixel(s, p.x, p.y, c);
         }
@@ -112,11 +111,10 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         int n = 0;
         if (!take_rows(w, size, most_rows, k0, n)) return false;
         const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
-        me.counts.resize(static_cast<std::size_t>(run) * n);
-        kernel_counts(a, y0, n, br[z], g.wecke, inskin, me.scratch, me.counts);
+        me.classes.resize(static_cast<std::size_t>(run) * n);
+        kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
         for (int r = 0; r < n; ++r)
-            shade_run(me.counts.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o,
-                      inskin, outskin, me.solid, s);
+            shade_run(me.classes.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o, s);
         w.finished.fetch_add(n, std::memory_order_release);
         return true;
     };

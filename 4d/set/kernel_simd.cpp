@@ -132,41 +132,49 @@ struct orbits {
 // Passes made on every point before the first packing: in the usual pictures half of
 // all orbits leave in pass 2, and pass 1 would pack nearly nothing away. Pass 1 is
 // the same for every b, so its step comes from the a_grid.
-constexpr int first_passes = 2;
+#ifndef FP
+#define FP 2
+#endif
+constexpr int first_passes = FP;
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
 // several vectors go side by side to hide the latency of one pass.
-constexpr int packed_passes = 6;
-constexpr int passes_per_round = 8;
+#ifndef PP
+#define PP 6
+#endif
+#ifndef PR
+#define PR 8
+#endif
+constexpr int packed_passes = PP;
+constexpr int passes_per_round = PR;
 constexpr std::size_t side_by_side = 4;
 
-// Makes passes first ... last on the vectors at i, i + lanes, ...; notes those that
-// leave, and packs the survivors at w unless the last pass is the final test.
-template <std::size_t kVectors>
+// Makes passes first ... last on the vectors at i, i + lanes, ...; with kNote notes
+// those that leave, and packs the survivors at w unless told otherwise.
+template <std::size_t kVectors, bool kNote>
 HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, std::size_t n,
-                      std::size_t& w, int first, int last, int tests, V br, V bi) {
+                      std::size_t& w, int first, int last, int tests, bool pack, V br, V bi) {
     const std::size_t lanes = hn::Lanes(d);
     const V bound = hn::Set(d, escape_bound);
     V zr[kVectors], zi[kVectors], help[kVectors], ahelp3[kVectors], pass[kVectors];
-    M alive[kVectors];
+    M alive[kVectors], started[kVectors];
     for (std::size_t k = 0; k < kVectors; ++k) {
         const std::size_t at = i + k * lanes;
         zr[k] = hn::LoadU(d, o.zr + at);
         zi[k] = hn::LoadU(d, o.zi + at);
         help[k] = hn::LoadU(d, o.help + at);
         ahelp3[k] = hn::LoadU(d, o.ahelp3 + at);
-        alive[k] = hn::FirstN(d, n - std::min(n, at));
+        alive[k] = started[k] = hn::FirstN(d, n - std::min(n, at));
         pass[k] = hn::Zero(d);
     }
-    M started[kVectors];
-    for (std::size_t k = 0; k < kVectors; ++k) started[k] = alive[k];
     for (int p = first; p <= last; ++p) {
         const V vp = hn::Set(d, p);
         for (std::size_t k = 0; k < kVectors; ++k) {
             const V zr2 = prod(zr[k], zr[k]), zi2 = prod(zi[k], zi[k]);
             const V sum = hn::Add(zr2, zi2);
             const M inside = hn::Lt(sum, bound);
-            pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
+            if constexpr (kNote)
+                pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
             alive[k] = hn::And(alive[k], inside);
             if (p < tests) step(zr[k], zi[k], zi2, sum, help[k], ahelp3[k], br, bi);
         }
@@ -174,8 +182,24 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
     for (std::size_t k = 0; k < kVectors; ++k) {
         const std::size_t at = i + k * lanes;
         const V id = hn::LoadU(d, o.id + at);
-        log.note(d, hn::AndNot(alive[k], started[k]), id, pass[k]);
-        if (last < tests) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
+        if constexpr (kNote) {
+            const M left = hn::AndNot(alive[k], started[k]);
+            // After several passes whole vectors often survive; early on most lose some.
+            if (first == last || !hn::AllFalse(d, left)) log.note(d, left, id, pass[k]);
+        }
+        if (pack) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
+    }
+}
+
+// Stores the first k of a vector's lanes (all of them when k covers the vector).
+template <class DN, class VN, typename T>
+HWY_INLINE void store_part(DN dn, VN v, T* HWY_RESTRICT p, std::size_t k) {
+    if (k >= hn::Lanes(dn)) {
+        hn::StoreU(v, dn, p);
+    } else {
+        T rest[hn::MaxLanes(dn)];
+        hn::StoreU(v, dn, rest);
+        std::copy(rest, rest + k, p);
     }
 }
 
@@ -216,19 +240,31 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
     }
 }
 
-void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
-                std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
+// The kernel on rows row0 ... row0 + rows - 1 of the grid. With kClasses it gives each
+// point only its class (solid_bit, equal_bit), and the orbits that leave need no note:
+// the survivors of test outskin - 1 are solid, those of the last test equal inskin.
+// Otherwise it gives the exact counts.
+template <bool kClasses>
+void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
+          std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+          std::int16_t* HWY_RESTRICT counts, std::uint8_t* HWY_RESTRICT classes) {
     const D d;
     const hn::Rebind<std::int16_t, D> d16;
+    const hn::Rebind<std::uint8_t, D> d8;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t m = a.run;
     const std::size_t total = m * rows;
     // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
     const int tests = inskin - 1;
     if (tests <= 0 || total == 0) {
-        std::fill(counts, counts + total, std::int16_t{1});
+        if constexpr (kClasses)
+            std::fill(classes, classes + total, class_of(1, inskin, outskin));
+        else
+            std::fill(counts, counts + total, std::int16_t{1});
         return;
     }
+    // Tests an orbit survives to become solid (count >= outskin).
+    const int solid_tests = std::max(0, outskin - 1);
 
     // Room for whole groups of vectors side by side past the end.
     const std::size_t room = total + side_by_side * lanes;
@@ -240,11 +276,14 @@ void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, 
     const V br = hn::Set(d, br_), bi = hn::Set(d, bi_);
     const V bound = hn::Set(d, escape_bound);
     const V iota = hn::Iota(d, 0);
-    const V limit = hn::Set(d, inskin);
-    const V two = hn::Set(d, 2);
+    const V limit = hn::Set(d, inskin), vout = hn::Set(d, outskin);
+    const int fused = std::min(tests, first_passes);
+    // Orbits still running after the first passes: solid already if they have survived
+    // enough tests; equal to inskin only once they survive the last.
+    const V running = hn::Set(d, fused >= solid_tests ? solid_bit : 0);
 
-    // Passes 1 and 2 on every point. Counts are written here for every point: the
-    // pass that found it outside, or inskin for now.
+    // The first passes on every point. Counts (classes) are written here for every
+    // point: the pass that found it outside, or inskin for now.
     std::size_t n = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         const V ai2 = hn::Set(d, a.ai2[row0 + r]);
@@ -257,48 +296,72 @@ void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, 
             if (tests >= 2) {
                 V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
                 V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
-                const V zi2 = prod(zi, zi);
-                const V sum = hn::Add(prod(zr, zr), zi2);
-                const M inside = hn::Lt(sum, bound);
-                count = hn::IfThenElse(hn::AndNot(inside, alive), two, count);
-                alive = hn::And(alive, inside);
-                if (tests > first_passes) {
-                    const V help = hn::LoadU(d, a.help.data() + from);
-                    const V ahelp3 = hn::LoadU(d, a.ahelp3.data() + from);
-                    step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                const V help = hn::LoadU(d, a.help.data() + from);
+                const V ahelp3 = hn::LoadU(d, a.ahelp3.data() + from);
+                for (int pass = 2; pass <= fused; ++pass) {
+                    const V zi2 = prod(zi, zi);
+                    const V sum = hn::Add(prod(zr, zr), zi2);
+                    const M inside = hn::Lt(sum, bound);
+                    count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
+                    alive = hn::And(alive, inside);
+                    if (pass < tests) step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                }
+                if (tests > fused) {
                     const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
                     n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
                 }
             }
-            const auto count16 = hn::DemoteTo(d16, count);
-            if (j + lanes <= m) {
-                hn::StoreU(count16, d16, counts + at);
+            if constexpr (kClasses) {
+                V c = hn::Or(hn::IfThenZeroElse(hn::Lt(count, vout), hn::Set(d, solid_bit)),
+                             hn::IfThenElseZero(hn::Eq(count, limit), hn::Set(d, equal_bit)));
+                if (tests > fused) c = hn::IfThenElse(alive, running, c);
+                store_part(d8, hn::DemoteTo(d8, c), classes + at, m - j);
             } else {
-                std::int16_t rest[hn::MaxLanes(d16)];
-                hn::StoreU(count16, d16, rest);
-                std::copy(rest, rest + (m - j), counts + at);
+                store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
             }
         }
     }
-    const int fused = std::min(tests, first_passes);
 
     // The further passes, packing the survivors in place: the write position never
     // passes the read position, so nothing is overwritten before it is read.
     for (int first = fused + 1; first <= tests && n > 0;) {
-        const int last = first <= packed_passes ? first : std::min(tests, first + passes_per_round - 1);
+        int last = first <= packed_passes ? first : std::min(tests, first + passes_per_round - 1);
+        // The survivors of test solid_tests and of the last one are marked.
+        const bool mark_solid = kClasses && first <= solid_tests && solid_tests <= last;
+        if (mark_solid) last = solid_tests;
+        const bool pack = last < tests || kClasses;
         std::size_t w = 0;
         std::size_t i = 0;
         if (last > first)
             for (; i + side_by_side * lanes <= n; i += side_by_side * lanes)
-                round<side_by_side>(d, o, log, i, n, w, first, last, tests, br, bi);
-        for (; i < n; i += lanes) round<1>(d, o, log, i, n, w, first, last, tests, br, bi);
+                round<side_by_side, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br,
+                                               bi);
+        for (; i < n; i += lanes)
+            round<1, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
         n = w;
+        if constexpr (kClasses) {
+            const std::uint8_t bit = (mark_solid ? solid_bit : 0) | (last == tests ? equal_bit : 0);
+            if (bit)
+                for (std::size_t k = 0; k < n; ++k) classes[o.id[k]] |= bit;
+        }
         first = last + 1;
     }
 
     // Each orbit that left in those passes counts the pass that found it outside.
-    for (std::size_t k = 0; k < log.n; ++k)
-        counts[log.id[k]] = static_cast<std::int16_t>(log.pass[k]);
+    if constexpr (!kClasses)
+        for (std::size_t k = 0; k < log.n; ++k)
+            counts[log.id[k]] = static_cast<std::int16_t>(log.pass[k]);
+}
+
+void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
+    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, nullptr);
+}
+
+void ClassesImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                 std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                 std::uint8_t* HWY_RESTRICT classes) {
+    Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -316,11 +379,14 @@ namespace {
 // milliseconds, longer than some whole pictures take.
 using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
                            kernel_scratch&, std::int16_t*);
+using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
+                            std::int16_t, kernel_scratch&, std::uint8_t*);
 using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
 
 struct variant {
     std::int64_t target;
     counts_fn counts;
+    classes_fn classes;
     prepare_fn prepare;
     bool (*usable)();
 };
@@ -347,19 +413,23 @@ bool always() { return true; }
 // Best first; the last one runs on every processor of the architecture.
 const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
-    {HWY_AVX3, &N_AVX3::CountsImpl, &N_AVX3::PrepareImpl, avx3},
+    {HWY_AVX3, &N_AVX3::CountsImpl, &N_AVX3::ClassesImpl, &N_AVX3::PrepareImpl,
+     avx3},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
-    {HWY_AVX2, &N_AVX2::CountsImpl, &N_AVX2::PrepareImpl, avx2},
+    {HWY_AVX2, &N_AVX2::CountsImpl, &N_AVX2::ClassesImpl, &N_AVX2::PrepareImpl,
+     avx2},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
-    {HWY_SSE4, &N_SSE4::CountsImpl, &N_SSE4::PrepareImpl, sse4},
+    {HWY_SSE4, &N_SSE4::CountsImpl, &N_SSE4::ClassesImpl, &N_SSE4::PrepareImpl,
+     sse4},
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
-    {HWY_SSSE3, &N_SSSE3::CountsImpl, &N_SSSE3::PrepareImpl, ssse3},
+    {HWY_SSSE3, &N_SSSE3::CountsImpl, &N_SSSE3::ClassesImpl, &N_SSSE3::PrepareImpl,
+     ssse3},
 #endif
-    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(PrepareImpl),
-     always},
+    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(ClassesImpl),
+     &HWY_STATIC_DISPATCH(PrepareImpl), always},
 };
 
 std::atomic<std::int64_t> forced{0};
@@ -387,6 +457,12 @@ void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) 
 void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                    std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts) {
     chosen().counts(a, row0, rows, br, bi, inskin, s, counts.data());
+}
+
+void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                    std::span<std::uint8_t> classes) {
+    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes.data());
 }
 
 void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {

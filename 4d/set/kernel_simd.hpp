@@ -38,6 +38,21 @@ struct kernel_scratch {
 void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                    std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts);
 
+// What shading needs of a count: whether it reaches outskin (the voxel is solid) and
+// whether it equals inskin.
+inline constexpr std::uint8_t solid_bit = 1, equal_bit = 2;
+
+constexpr std::uint8_t class_of(int count, std::int16_t inskin, std::int16_t outskin) {
+    return static_cast<std::uint8_t>((count >= outskin ? solid_bit : 0) |
+                                     (count == inskin ? equal_bit : 0));
+}
+
+// classes[r * a.run + j] = class_of(the count kernel_counts gives there); cheaper, as
+// orbits that leave early need no count.
+void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                    std::span<std::uint8_t> classes);
+
 // A block of points sharing br and bi: every ar of a run against every ai of some rows.
 struct kernel_grid {
     std::span<const fix13> ar;  // along a run
