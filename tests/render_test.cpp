@@ -114,6 +114,17 @@ TEST_P(Render, SameScreenAsTheReference) {
     }
 }
 
+// Cubes too large to share the a-terms across slices make them piece by piece.
+TEST(RenderLarge, AtermsPieceByPiece) {
+    workers team(3);
+    for (const auto* c : {&cases[0], &cases[3], &cases[14]}) {
+        screen s = opened();
+        EXPECT_TRUE(render(geometry_of(*c), screen_origin(c->gr), c->inskin, c->outskin, s, team,
+                           {}, render_limits{0}));
+        EXPECT_EQ(differences(s, reference_of(*c)), 0) << c->what;
+    }
+}
+
 // Large pictures are walked once each, on the best instruction set.
 TEST(RenderClipped, SameScreenAsTheReference) {
     workers team(3);

@@ -16,6 +16,7 @@ constexpr int piece_voxels = 4096;
 
 struct member {
     kernel_scratch scratch;
+    a_grid a;  // for cubes too large for shared a-terms
     std::vector<std::uint8_t> classes;
 };
 
@@ -74,7 +75,7 @@ bool take_rows(walk_state& w, int team, int most, std::int64_t& k0, int& n) {
 }  // namespace
 
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done) {
+            workers& team, const slice_done& done, render_limits limits) {
     const int gr = g.gr;
     if (gr <= 0) return true;
     const int run = gr + 1;
@@ -96,9 +97,11 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     br[0] = g.zecke;
     for (int z = 1; z < gr; ++z) br[z] = add(br[z - 1], g.spaltez);
 
-    // What every slice shares: the a-terms of each (x, y) position.
+    // What every slice shares: the a-terms of each (x, y) position, 16 bytes each; for
+    // very large cubes each piece makes its own instead.
+    const bool shared_a = static_cast<std::int64_t>(run) * gr <= limits.shared_a_points;
     a_grid a;
-    prepare_a(ar, ai, a);
+    if (shared_a) prepare_a(ar, ai, a);
 
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
@@ -112,7 +115,12 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         if (!take_rows(w, size, most_rows, k0, n)) return false;
         const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
         me.classes.resize(static_cast<std::size_t>(run) * n);
-        kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+        if (shared_a) {
+            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+        } else {
+            prepare_a(ar, std::span(ai).subspan(y0, n), me.a);
+            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+        }
         for (int r = 0; r < n; ++r)
             shade_run(me.classes.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o, s);
         w.finished.fetch_add(n, std::memory_order_release);

@@ -11,11 +11,18 @@
 
 namespace fourd {
 
+// How much memory the walk may use beyond its pieces: the a-terms of each (x, y)
+// position, 16 bytes each, are shared by all slices up to this many positions (16 MB);
+// larger cubes make them piece by piece.
+struct render_limits {
+    std::int64_t shared_a_points = std::int64_t{1} << 20;
+};
+
 // Walks the cube like `traverse` and plots the same pixels. done(z) is called on the
 // calling thread for z = 0, 1, ... in order, once slices 0 ... z are on the screen;
 // false stops the walk and render returns false.
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done = {});
+            workers& team, const slice_done& done = {}, render_limits limits = {});
 
 // The same on a team of its own of `threads` threads (0: one per hardware thread).
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,

@@ -132,21 +132,12 @@ struct orbits {
 // Passes made on every point before the first packing: in the usual pictures half of
 // all orbits leave in pass 2, and pass 1 would pack nearly nothing away. Pass 1 is
 // the same for every b, so its step comes from the a_grid.
-#ifndef FP
-#define FP 2
-#endif
-constexpr int first_passes = FP;
+constexpr int first_passes = 2;
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
 // several vectors go side by side to hide the latency of one pass.
-#ifndef PP
-#define PP 6
-#endif
-#ifndef PR
-#define PR 8
-#endif
-constexpr int packed_passes = PP;
-constexpr int passes_per_round = PR;
+constexpr int packed_passes = 6;
+constexpr int passes_per_round = 8;
 constexpr std::size_t side_by_side = 4;
 
 // Makes passes first ... last on the vectors at i, i + lanes, ...; with kNote notes
