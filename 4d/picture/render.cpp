@@ -14,18 +14,23 @@ namespace {
 // run, few enough to stay in the caches and to share a slice out evenly.
 constexpr int piece_voxels = 4096;
 
+// A pixel to plot: its offset on the screen and, in the top byte, its colour.
+using plot = std::uint32_t;
+
 struct member {
     kernel_scratch scratch;
     a_grid a;  // for cubes too large for shared a-terms
     std::vector<std::uint8_t> classes;
+    std::vector<plot> plots[2];  // of the slices in flight, by slice parity
 };
 
-// The shading of one run (`shading` voxel by voxel, in closed form), plotting its
-// pixels. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
+// The shading of one run (`shading` voxel by voxel, in closed form), noting the pixels
+// it plots. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
 // plotted itself (s(j - 2)) and its count differs from inskin. Solid voxels are rare
 // and come in clusters, so the run is scanned eight voxels at a time.
-void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, screen& s) {
+void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o,
+               std::vector<plot>& plots) {
     const int run = gr + 1;
     constexpr std::uint64_t solid_bits = 0x0101010101010101u * solid_bit;
     for (int j0 = 0; j0 < run; j0 += 8) {
@@ -42,29 +47,35 @@ void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, screen& 
             const int c = 4 * (cls[j] & solid_bit) + 1 +
                           (before ? ((cls[i] & equal_bit) ? 1 : 3) : 0);
             const point16 p = project(gr - j, y, z, o);
-            putpixel(s, p.x, p.y, c);
+            // Off the screen it would be dropped.
+            if (p.x < 0 || p.y < 0 || p.x >= screen_width || p.y >= screen_height) continue;
+            plots.push_back(static_cast<plot>(p.y * screen_width + p.x) |
+                            static_cast<plot>(c) << 24);
         }
     }
 }
 
 // The shared state of one picture. Rows are numbered through the whole cube, slice
-// after slice: row k is row k % gr of slice k / gr. The rows of a slice are opened only
-// once the slice before it is finished and reported, so no two slices ever plot at the
-// same time and the painter's order holds; within a slice no pixel is plotted twice.
+// after slice: row k is row k % gr of slice k / gr. Two slices are open at a time; the
+// threads note their pixels by slice, and the caller alone plots them, slice after
+// slice, once every row of the slice is done: so the painter's order holds, no two
+// threads write near each other on the screen, and the display reads a screen that
+// nothing else touches.
 struct walk_state {
-    std::atomic<std::int64_t> next{0};      // the next row to take
-    std::atomic<std::int64_t> open{0};      // rows below this may be taken
-    std::atomic<std::int64_t> finished{0};  // rows plotted
+    std::atomic<std::int64_t> next{0};  // the next row to take
+    std::atomic<std::int64_t> open{0};  // rows below this may be taken
+    std::atomic<int> rows_done[2] = {0, 0};  // of the slices in flight, by parity
     std::atomic<bool> over{false};
-    std::atomic<std::uint32_t> news{0};     // changes with open and over, to wait on
+    std::atomic<std::uint32_t> news{0};  // changes with open and over, to wait on
 };
 
-// Takes the next rows of the open slice: large pieces first, small ones at the end, so
-// that the team finishes the slice at nearly the same time.
-bool take_rows(walk_state& w, int team, int most, std::int64_t& k0, int& n) {
+// Takes the next rows of an open slice: large pieces first, small ones at the end of
+// the slice, so that the team finishes it at nearly the same time.
+bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int& n) {
     std::int64_t k = w.next.load(std::memory_order_relaxed);
     do {
-        const std::int64_t left = w.open.load(std::memory_order_acquire) - k;
+        const std::int64_t slice_end = (k / gr + 1) * gr;
+        const std::int64_t left = std::min(w.open.load(std::memory_order_acquire), slice_end) - k;
         if (left <= 0) return false;
         n = static_cast<int>(std::clamp<std::int64_t>(left / (2 * team), 1, most));
     } while (!w.next.compare_exchange_weak(k, k + n, std::memory_order_relaxed));
@@ -105,14 +116,22 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
 
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
+    // All memory of the walk is taken here, on this thread: threads that allocate and
+    // touch memory of their own wait for each other in the kernel.
     std::vector<member> members(team.size());
+    for (member& me : members) {
+        const std::size_t piece = static_cast<std::size_t>(most_rows) * run;
+        reserve_scratch(me.scratch, piece);
+        me.classes.resize(piece);
+        for (auto& p : me.plots) p.reserve(piece);
+    }
     walk_state w;
 
-    // Takes and plots one piece of the open slice; false when none is left.
+    // Takes one piece of an open slice and notes its pixels; false when none is left.
     auto work = [&](member& me) {
         std::int64_t k0 = 0;
         int n = 0;
-        if (!take_rows(w, size, most_rows, k0, n)) return false;
+        if (!take_rows(w, gr, size, most_rows, k0, n)) return false;
         const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
         me.classes.resize(static_cast<std::size_t>(run) * n);
         if (shared_a) {
@@ -122,8 +141,9 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
         }
         for (int r = 0; r < n; ++r)
-            shade_run(me.classes.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o, s);
-        w.finished.fetch_add(n, std::memory_order_release);
+            shade_run(me.classes.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o,
+                      me.plots[z % 2]);
+        w.rows_done[z % 2].fetch_add(n, std::memory_order_release);
         return true;
     };
 
@@ -139,21 +159,31 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             }
             return;
         }
-        // The caller: opens slice after slice, helps with it and reports it.
+        // The caller: helps, plots slice after slice, reports it and opens the next.
         const auto tell = [&] {
             w.news.fetch_add(1, std::memory_order_release);
             w.news.notify_all();
         };
-        for (int z = 0; z < gr && complete; ++z) {
-            const std::int64_t end = static_cast<std::int64_t>(z + 1) * gr;
-            w.open.store(end, std::memory_order_release);
-            tell();
-            while (work(me)) {
+        w.open.store(static_cast<std::int64_t>(std::min(gr, 2)) * gr, std::memory_order_release);
+        tell();
+        for (int z = 0; z < gr; ++z) {
+            const int b = z % 2;
+            for (int spin = 0; w.rows_done[b].load(std::memory_order_acquire) < gr;)
+                if (!work(me)) relax(spin++);
+            for (member& m : members) {
+                for (const plot p : m.plots[b])
+                    s.pixels[p & 0xFFFFFF] = static_cast<std::uint8_t>(p >> 24);
+                m.plots[b].clear();
             }
-            // Rows taken by others may still be running.
-            for (int spin = 0; w.finished.load(std::memory_order_acquire) < end; ++spin)
-                relax(spin);
-            if (done && !done(z)) complete = false;
+            w.rows_done[b].store(0, std::memory_order_relaxed);  // now for slice z + 2
+            if (done && !done(z)) {
+                complete = false;
+                break;
+            }
+            if (z + 2 < gr) {
+                w.open.store(static_cast<std::int64_t>(z + 3) * gr, std::memory_order_release);
+                tell();
+            }
         }
         w.over.store(true, std::memory_order_release);
         tell();

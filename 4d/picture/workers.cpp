@@ -1,29 +1,55 @@
 #include "picture/workers.hpp"
 
 #include <algorithm>
+#include <thread>
 
 namespace fourd {
 void relax(int spin) {
-    if (spin < spin_limit) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    } else {
+    // A thread woken by this one often lands on this processor and can only run when
+    // this one yields; so yield every 64 calls.
+    if (spin % 64 == 63) {
         std::this_thread::yield();
+        return;
     }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+
+namespace {
+// The threads' own work needs a few kilobytes of stack.
+constexpr std::size_t stack_size = 256 * 1024;
+}  // namespace
 
 workers::workers(unsigned count) {
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
+    starts_.reserve(count - 1);
     threads_.reserve(count - 1);
-    for (unsigned i = 1; i < count; ++i) threads_.emplace_back([this, i] { serve(i); });
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    for (unsigned i = 1; i < count; ++i) {
+        starts_.push_back({this, i});
+        pthread_t t;
+        pthread_attr_setstack(&attr, stacks_.get() + stack_size * (i - 1), stack_size);
+        // Without a thread the team is only smaller.
+        if (pthread_create(&t, &attr, &workers::begin, &starts_.back()) != 0) break;
+        threads_.push_back(t);
+    }
+    pthread_attr_destroy(&attr);
 }
 
 workers::~workers() {
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (pthread_t t : threads_) pthread_join(t, nullptr);
+}
+
+void* workers::begin(void* s) {
+    const start& st = *static_cast<const start*>(s);
+    st.team->serve(st.index);
+    return nullptr;
 }
 
 void workers::run_raw(entry fn, void* ctx) {
@@ -41,6 +67,9 @@ void workers::run_raw(entry fn, void* ctx) {
 }
 
 void workers::serve(unsigned index) {
+    // Until the first job the thread sleeps: spinning threads slow down the start of
+    // the ones after them.
+    generation_.wait(0, std::memory_order_acquire);
     std::uint32_t seen = 0;
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });

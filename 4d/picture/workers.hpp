@@ -2,9 +2,12 @@
 // threads live as long as the team, so a walk pays for starting them only once.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace fourd {
@@ -32,10 +35,19 @@ public:
 
 private:
     using entry = void (*)(void*, unsigned);
+    struct start {
+        workers* team;
+        unsigned index;
+    };
     void run_raw(entry fn, void* ctx);
     void serve(unsigned index);
+    static void* begin(void* s);
 
-    std::vector<std::thread> threads_;
+    // The threads run on stacks of our own, taken before the first one starts: each
+    // mapping the system makes while threads run stops them all on this machine.
+    std::unique_ptr<std::byte[]> stacks_;
+    std::vector<start> starts_;
+    std::vector<pthread_t> threads_;
     // Written by the caller only while no job runs; published by generation_.
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
@@ -44,8 +56,8 @@ private:
     std::atomic<unsigned> pending_{0};
 };
 
-// Waiting for another thread that is expected within microseconds: spin a while
-// (politely), then give the processor away. spin counts the calls so far.
+// One step of waiting for another thread that is expected within microseconds: a
+// pause, now and then a yield. spin counts the calls so far.
 void relax(int spin);
 
 // Returns the value of a once done(value) holds: spins a while, then sleeps until a
@@ -54,7 +66,7 @@ template <class T, class Done>
 T wait_until(const std::atomic<T>& a, Done done) {
     T v = a.load(std::memory_order_acquire);
     for (int i = 0; i < spin_limit && !done(v); ++i) {
-        relax(0);
+        relax(i);
         v = a.load(std::memory_order_acquire);
     }
     while (!done(v)) {

@@ -182,6 +182,25 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
     }
 }
 
+}  // namespace HWY_NAMESPACE
+}  // namespace fourd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace fourd {
+void reserve_scratch(kernel_scratch& s, std::size_t points) {
+    // Whole groups of vectors past the end, for any vector width.
+    const std::size_t room = points + 4 * 16;
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
+        if (v->size() < room) v->resize(room);
+}
+}  // namespace fourd
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace fourd {
+namespace HWY_NAMESPACE {
+
 // Stores the first k of a vector's lanes (all of them when k covers the vector).
 template <class DN, class VN, typename T>
 HWY_INLINE void store_part(DN dn, VN v, T* HWY_RESTRICT p, std::size_t k) {
@@ -259,8 +278,7 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
 
     // Room for whole groups of vectors side by side past the end.
     const std::size_t room = total + side_by_side * lanes;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
-        if (v->size() < room) v->resize(room);
+    if (s.zr.size() < room) reserve_scratch(s, total);
     const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
     finished_log log{s.escaped.data(), s.escaped_pass.data()};
 

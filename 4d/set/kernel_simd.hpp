@@ -33,6 +33,9 @@ struct kernel_scratch {
     a_grid a;                                 // for kernel_counts of a kernel_grid
 };
 
+// Sizes the scratch for blocks of up to `points` points, so that no call allocates.
+void reserve_scratch(kernel_scratch& s, std::size_t points);
+
 // counts[r * a.run + j] = kernel(ar[j], ai[row0 + r], br, bi, inskin) for r < rows and
 // every j; counts must hold rows * a.run values.
 void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
