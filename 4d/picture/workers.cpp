@@ -17,8 +17,9 @@ void relax(int spin) {
 }
 
 namespace {
-// The threads' own work needs a few kilobytes of stack.
-constexpr std::size_t stack_size = 256 * 1024;
+// The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
+// megabyte; only what is touched takes memory.
+constexpr std::size_t stack_size = 2 * 1024 * 1024;
 }  // namespace
 
 workers::workers(unsigned count) {
