@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "set/kernel_simd.hpp"
 
@@ -24,34 +29,73 @@ struct member {
     std::vector<plot> plots[2];  // of the slices in flight, by slice parity
 };
 
+// 64 class bytes, bit b of each, as 64 bits (voxel i at bit i).
+template <int b>
+std::uint64_t bits_of(const std::uint8_t* cls) {
+    std::uint64_t r = 0;
+#if defined(__SSE2__)
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + k));
+        // Bit b of each byte to its top bit; no bit crosses into another byte's top.
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b)));
+        r |= static_cast<std::uint64_t>(m) << k;
+    }
+#else
+    for (int k = 0; k < 64; k += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, cls + k, 8);
+        r |= ((((x >> b) & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << k;
+    }
+#endif
+    return r;
+}
+
 // The shading of one run (`shading` voxel by voxel, in closed form), noting the pixels
 // it plots. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
-// plotted itself (s(j - 2)) and its count differs from inskin. Solid voxels are rare
-// and come in clusters, so the run is scanned eight voxels at a time.
+// plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
+// voxels at a time as bit masks. cls must be readable 64 bytes past the run.
 void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o,
                std::vector<plot>& plots) {
     const int run = gr + 1;
-    constexpr std::uint64_t solid_bits = 0x0101010101010101u * solid_bit;
-    for (int j0 = 0; j0 < run; j0 += 8) {
-        const int end = std::min(j0 + 8, run);
-        if (end - j0 == 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, cls + j0, 8);
-            if ((eight & solid_bits) == 0) continue;
+    std::uint64_t solid_before = 0, equal_before = 0;  // the previous 64 voxels
+    for (int j0 = 0; j0 < run; j0 += 64) {
+        static_assert(solid_bit == 1 && equal_bit == 2);
+        std::uint64_t solid = bits_of<0>(cls + j0), equal = bits_of<1>(cls + j0);
+        if (run - j0 < 64) {
+            const std::uint64_t in_run = (std::uint64_t{1} << (run - j0)) - 1;
+            solid &= in_run;
+            equal &= in_run;
         }
-        for (int i = j0; i < end; ++i) {
-            const int j = i + 1;  // the voxel after solid voxel i
-            if (!(cls[i] & solid_bit) || j >= run) continue;
-            const bool before = i >= 1 && (cls[i - 1] & solid_bit);
-            const int c = 4 * (cls[j] & solid_bit) + 1 +
-                          (before ? ((cls[i] & equal_bit) ? 1 : 3) : 0);
-            const point16 p = project(gr - j, y, z, o);
+        // Bit k: voxel j0 + k - 1 and j0 + k - 2 solid, voxel j0 + k - 1 equal.
+        const std::uint64_t solid1 = solid << 1 | solid_before >> 63;
+        const std::uint64_t solid2 = solid << 2 | solid_before >> 62;
+        const std::uint64_t equal1 = equal << 1 | equal_before >> 63;
+        std::uint64_t plotted = solid1;
+        if (run - j0 < 64) plotted &= (std::uint64_t{1} << (run - j0)) - 1;
+        if (!plotted) {
+            solid_before = solid;
+            equal_before = equal;
+            continue;
+        }
+        const std::size_t had = plots.size();
+        plots.resize(had + static_cast<std::size_t>(std::popcount(plotted)));
+        plot* out = plots.data() + had;
+        while (plotted) {
+            const int k = std::countr_zero(plotted);
+            plotted &= plotted - 1;
+            const int c = 4 * static_cast<int>((solid >> k) & 1) + 1 +
+                          static_cast<int>((solid2 >> k) & 1) *
+                              (3 - 2 * static_cast<int>((equal1 >> k) & 1));
+            const point16 p = project(gr - (j0 + k), y, z, o);
             // Off the screen it would be dropped.
-            if (p.x < 0 || p.y < 0 || p.x >= screen_width || p.y >= screen_height) continue;
-            plots.push_back(static_cast<plot>(p.y * screen_width + p.x) |
-                            static_cast<plot>(c) << 24);
+            const bool shown = p.x >= 0 && p.y >= 0 && p.x < screen_width && p.y < screen_height;
+            *out = static_cast<plot>(p.y * screen_width + p.x) | static_cast<plot>(c) << 24;
+            out += shown;
         }
+        plots.resize(static_cast<std::size_t>(out - plots.data()));
+        solid_before = solid;
+        equal_before = equal;
     }
 }
 
@@ -122,7 +166,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     for (member& me : members) {
         const std::size_t piece = static_cast<std::size_t>(most_rows) * run;
         reserve_scratch(me.scratch, piece);
-        me.classes.resize(piece);
+        me.classes.resize(piece + 64);
         for (auto& p : me.plots) p.reserve(piece);
     }
     walk_state w;
@@ -133,7 +177,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         int n = 0;
         if (!take_rows(w, gr, size, most_rows, k0, n)) return false;
         const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
-        me.classes.resize(static_cast<std::size_t>(run) * n);
+        me.classes.resize(static_cast<std::size_t>(run) * n + 64);
         if (shared_a) {
             kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
         } else {
