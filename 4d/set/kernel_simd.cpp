@@ -3,9 +3,12 @@
 // The count is min(E, inskin), where E is the first pass whose escape test (on the
 // squares from before that pass) finds |z|^2 >= 4. So only the escape tests of passes
 // 1 ... inskin - 1 decide anything; an orbit that survives them all counts inskin.
-// The orbits of a block run pass by pass: after each pass the ones still inside are
-// packed to the front of the arrays, so no lane waits for an orbit that runs long,
-// and the ones that left get their count, the number of the pass.
+// Pass 1 and the step after it depend on a alone and come from the a_grid. The orbits
+// of a block then run pass by pass: after each pass the ones still inside are packed
+// to the front of the arrays, so no lane waits for an orbit that runs long. An orbit
+// that leaves is noted with the number of the pass (its count); for the classes only
+// the survivors of two tests are marked: of test outskin - 1 (solid) and of the last
+// (count inskin).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "set/kernel_simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -31,7 +34,7 @@ HWY_INLINE V rescale(V p) { return hn::ShiftRight<rescale_shift>(p); }
 HWY_INLINE V prod(V a, V b) { return rescale(hn::Mul(a, b)); }
 
 // One orbit step, given the square zi2 of the current iterate and the sum of both.
-// ahelp3 = mul(3, ahelp3). Rearranged within each rescale, exactly modulo 2^32:
+// ahelp3 = mul(3, ahelp1). Rearranged within each rescale, exactly modulo 2^32:
 //   zr2 - mul(3, zi2 + ahelp1)       = sum - 4 zi2 - ahelp3        =: tr
 //   zi2 - mul(3, zr2 + ahelp2)       = zi2 - 3 zr2 + ahelp3 = -(2 sum + tr)
 //   mul(-zi, that) - mul(zr, help)   = zi (2 sum + tr) - zr help
@@ -181,25 +184,6 @@ HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, st
         if (pack) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
     }
 }
-
-}  // namespace HWY_NAMESPACE
-}  // namespace fourd
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace fourd {
-void reserve_scratch(kernel_scratch& s, std::size_t points) {
-    // Whole groups of vectors past the end, for any vector width.
-    const std::size_t room = points + 4 * 16;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
-        if (v->size() < room) v->resize(room);
-}
-}  // namespace fourd
-#endif
-
-HWY_BEFORE_NAMESPACE();
-namespace fourd {
-namespace HWY_NAMESPACE {
 
 // Stores the first k of a vector's lanes (all of them when k covers the vector).
 template <class DN, class VN, typename T>
@@ -458,6 +442,13 @@ const variant& chosen() {
 }
 
 }  // namespace
+
+void reserve_scratch(kernel_scratch& s, std::size_t points) {
+    // Room for side_by_side (4) vectors of up to 16 lanes past the end.
+    const std::size_t room = points + 4 * 16;
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
+        if (v->size() < room) v->resize(room);
+}
 
 void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) {
     chosen().prepare(ar.data(), ar.size(), ai.data(), ai.size(), a);
