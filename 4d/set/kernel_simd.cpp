@@ -297,9 +297,11 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
                     const M inside = hn::Lt(sum, bound);
                     count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
                     alive = hn::And(alive, inside);
-                    if (pass < tests) step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                    // Far from the body whole vectors leave together.
+                    if (pass == tests || hn::AllFalse(d, alive)) break;
+                    step(zr, zi, zi2, sum, help, ahelp3, br, bi);
                 }
-                if (tests > fused) {
+                if (tests > fused && !hn::AllFalse(d, alive)) {
                     const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
                     n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
                 }
