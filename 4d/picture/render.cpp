@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -55,8 +56,9 @@ std::uint64_t bits_of(const std::uint8_t* cls) {
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
 // plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
 // voxels at a time as bit masks. cls must be readable 64 bytes past the run.
-void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o,
-               std::vector<plot>& plots) {
+// With a screen instead of a list the pixels go straight onto it (no helpers).
+template <class Out>
+void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots) {
     const int run = gr + 1;
     std::uint64_t solid_before = 0, equal_before = 0;  // the previous 64 voxels
     for (int j0 = 0; j0 < run; j0 += 64) {
@@ -73,14 +75,6 @@ void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o,
         const std::uint64_t equal1 = equal << 1 | equal_before >> 63;
         std::uint64_t plotted = solid1;
         if (run - j0 < 64) plotted &= (std::uint64_t{1} << (run - j0)) - 1;
-        if (!plotted) {
-            solid_before = solid;
-            equal_before = equal;
-            continue;
-        }
-        const std::size_t had = plots.size();
-        plots.resize(had + static_cast<std::size_t>(std::popcount(plotted)));
-        plot* out = plots.data() + had;
         while (plotted) {
             const int k = std::countr_zero(plotted);
             plotted &= plotted - 1;
@@ -88,12 +82,15 @@ void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o,
                           static_cast<int>((solid2 >> k) & 1) *
                               (3 - 2 * static_cast<int>((equal1 >> k) & 1));
             const point16 p = project(gr - (j0 + k), y, z, o);
-            // Off the screen it would be dropped.
-            const bool shown = p.x >= 0 && p.y >= 0 && p.x < screen_width && p.y < screen_height;
-            *out = static_cast<plot>(p.y * screen_width + p.x) | static_cast<plot>(c) << 24;
-            out += shown;
+            if constexpr (std::is_same_v<Out, screen>) {
+                putpixel(plots, p.x, p.y, c);
+            } else {
+                // Off the screen it would be dropped.
+                if (p.x < 0 || p.y < 0 || p.x >= screen_width || p.y >= screen_height) continue;
+                plots.push_back(static_cast<plot>(p.y * screen_width + p.x) |
+                                static_cast<plot>(c) << 24);
+            }
         }
-        plots.resize(static_cast<std::size_t>(out - plots.data()));
         solid_before = solid;
         equal_before = equal;
     }
@@ -184,9 +181,14 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             prepare_a(ar, std::span(ai).subspan(y0, n), me.a);
             kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
         }
-        for (int r = 0; r < n; ++r)
-            shade_run(me.classes.data() + static_cast<std::size_t>(run) * r, gr, y0 + r, z, o,
-                      me.plots[z % 2]);
+        // Alone, the caller plots in the painter's order as it goes.
+        for (int r = 0; r < n; ++r) {
+            const std::uint8_t* cls = me.classes.data() + static_cast<std::size_t>(run) * r;
+            if (size == 1)
+                shade_run(cls, gr, y0 + r, z, o, s);
+            else
+                shade_run(cls, gr, y0 + r, z, o, me.plots[z % 2]);
+        }
         w.rows_done[z % 2].fetch_add(n, std::memory_order_release);
         return true;
     };
