@@ -18,7 +18,7 @@ namespace {
 
 // Voxels per piece of work: enough to keep the vectors full while the long orbits
 // run, few enough to stay in the caches and to share a slice out evenly.
-constexpr int piece_voxels = 4096;
+constexpr int piece_voxels = 2048;
 
 // A pixel to plot: its offset on the screen and, in the top byte, its colour.
 using plot = std::uint32_t;
