@@ -1,9 +1,12 @@
 #include "picture/workers.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
 namespace fourd {
+
 void relax(int spin) {
     // A thread woken by this one often lands on this processor and can only run when
     // this one yields; so yield every 64 calls.
@@ -20,10 +23,20 @@ namespace {
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
 // megabyte; only what is touched takes memory.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
+
+// The processors this process may run on (taskset, containers), else all of them.
+unsigned processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 workers::workers(unsigned count) {
-    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    if (count == 0) count = processors();
     stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
     starts_.reserve(count - 1);
     threads_.reserve(count - 1);

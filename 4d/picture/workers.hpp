@@ -18,7 +18,8 @@ inline constexpr int spin_limit = 20000;
 
 class workers {
 public:
-    // count threads in all, the caller's included; 0: one per hardware thread.
+    // count threads in all, the caller's included; 0: one per processor the process
+    // may run on.
     explicit workers(unsigned count);
     ~workers();
     workers(const workers&) = delete;
