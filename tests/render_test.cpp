@@ -114,8 +114,8 @@ TEST_P(Render, SameScreenAsTheReference) {
     }
 }
 
-// Cubes too large to share the a-terms across slices make them piece by piece.
-TEST(RenderLarge, AtermsPieceByPiece) {
+// Cubes too large to share the first steps across slices make them piece by piece.
+TEST(RenderLarge, FirstStepsPieceByPiece) {
     workers team(3);
     for (const auto* c : {&cases[0], &cases[3], &cases[14]}) {
         screen s = opened();

@@ -25,7 +25,7 @@ using plot = std::uint32_t;
 
 struct member {
     kernel_scratch scratch;
-    a_grid a;  // for cubes too large for shared a-terms
+    a_grid a;  // for cubes too large to share the first steps
     std::vector<std::uint8_t> classes;
     std::vector<plot> plots[2];  // of the slices in flight, by slice parity
 };
@@ -149,8 +149,8 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     br[0] = g.zecke;
     for (int z = 1; z < gr; ++z) br[z] = add(br[z - 1], g.spaltez);
 
-    // What every slice shares: the a-terms of each (x, y) position, 16 bytes each; for
-    // very large cubes each piece makes its own instead.
+    // What every slice shares: the first step of each (x, y) position; for very large
+    // cubes each piece makes its own instead.
     const bool shared_a = static_cast<std::int64_t>(run) * gr <= limits.shared_a_points;
     a_grid a;
     if (shared_a) prepare_a(ar, ai, a);

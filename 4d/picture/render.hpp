@@ -11,11 +11,11 @@
 
 namespace fourd {
 
-// How much memory the walk may use beyond its pieces: the a-terms of each (x, y)
-// position, 16 bytes each, are shared by all slices up to this many positions (16 MB);
-// larger cubes make them piece by piece.
+// How much memory the walk may use beyond its pieces: the first step of each (x, y)
+// position, 8 bytes each, is shared by all slices up to this many positions (16 MB);
+// larger cubes make it piece by piece.
 struct render_limits {
-    std::int64_t shared_a_points = std::int64_t{1} << 20;
+    std::int64_t shared_a_points = std::int64_t{1} << 21;
 };
 
 // Walks the cube like `traverse` and plots the same pixels. done(z) is called on the

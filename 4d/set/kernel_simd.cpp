@@ -203,22 +203,23 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
     const std::size_t lanes = hn::Lanes(d);
     a.run = m;
     a.rows = rows;
-    std::vector<fix13> run(m + lanes, 0);
-    std::copy(ar, ar + m, run.begin());
+    a.ar.assign(m + lanes, 0);
+    std::copy(ar, ar + m, a.ar.begin());
+    a.ai.assign(ai, ai + rows);
     a.ar2.assign(m + lanes, 0);
     for (std::size_t j = 0; j < m; ++j) a.ar2[j] = fourd::prod(ar[j], ar[j]);
     a.ai2.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) a.ai2[r] = fourd::prod(ai[r], ai[r]);
     // Vectors at a row's end run into the next row, which is written after them.
     const std::size_t room = rows * m + lanes;
-    for (auto* v : {&a.help, &a.ahelp3, &a.zr1, &a.zi1}) v->resize(room);
+    for (auto* v : {&a.zr1, &a.zi1}) v->resize(room);
 
     const V zero = hn::Zero(d);
     for (std::size_t r = 0; r < rows; ++r) {
         const V vai = hn::Set(d, ai[r]);
         const V ai2 = hn::Set(d, a.ai2[r]);
         for (std::size_t j = 0; j < m; j += lanes) {
-            const V var = hn::LoadU(d, run.data() + j);
+            const V var = hn::LoadU(d, a.ar.data() + j);
             const V ar2 = hn::LoadU(d, a.ar2.data() + j);
             const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
             const V ahelp3 = times3(hn::Sub(ar2, ai2));
@@ -226,8 +227,6 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
             V zr = hn::Neg(var), zi = hn::Neg(vai);
             step(zr, zi, ai2, hn::Add(ar2, ai2), help, ahelp3, zero, zero);
             const std::size_t at = r * m + j;
-            hn::StoreU(help, d, a.help.data() + at);
-            hn::StoreU(ahelp3, d, a.ahelp3.data() + at);
             hn::StoreU(zr, d, a.zr1.data() + at);
             hn::StoreU(zi, d, a.zi1.data() + at);
         }
@@ -280,17 +279,21 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     std::size_t n = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         const V ai2 = hn::Set(d, a.ai2[row0 + r]);
+        const V vai = hn::Set(d, a.ai[row0 + r]);
         for (std::size_t j = 0; j < m; j += lanes) {
             const std::size_t at = r * m + j, from = row0 * m + at;
+            const V var = hn::LoadU(d, a.ar.data() + j);
+            const V ar2 = hn::LoadU(d, a.ar2.data() + j);
             // Pass 1 tests z0 = -a, whose squares are those of a.
-            const M inside1 = hn::Lt(hn::Add(hn::LoadU(d, a.ar2.data() + j), ai2), bound);
+            const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
             V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
             M alive = hn::And(hn::FirstN(d, m - j), inside1);
             if (tests >= 2) {
                 V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
                 V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
-                const V help = hn::LoadU(d, a.help.data() + from);
-                const V ahelp3 = hn::LoadU(d, a.ahelp3.data() + from);
+                // Cheaper made again than fetched from memory.
+                const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                const V ahelp3 = times3(hn::Sub(ar2, ai2));
                 for (int pass = 2; pass <= fused; ++pass) {
                     const V zi2 = prod(zi, zi);
                     const V sum = hn::Add(prod(zr, zr), zi2);

@@ -12,12 +12,13 @@
 namespace fourd {
 
 // What the orbits of a grid of points ar x ai owe to a alone, the same for every b:
-// help and mul(3, ahelp1), and the first step from z0 = -a before b is added (b is
-// added after the step's rescale). Row r, column j is at r * run + j.
+// the first step from z0 = -a before b is added (b is added after the step's
+// rescale). Row r, column j is at r * run + j.
 struct a_grid {
     std::size_t run = 0, rows = 0;
-    std::vector<fix13> ar2, ai2;             // squares of ar (per column), ai (per row)
-    std::vector<fix13> help, ahelp3, zr1, zi1;  // per point
+    std::vector<fix13> ar, ar2;  // per column, padded to whole vectors
+    std::vector<fix13> ai, ai2;  // per row
+    std::vector<fix13> zr1, zi1;  // per point
 };
 
 // Fills the grid for every ar of a run against every ai of the rows.
