@@ -237,6 +237,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     team.run(job);
     return complete;
 }
+
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
             unsigned threads, const slice_done& done) {
     workers team(threads);
