@@ -13,6 +13,7 @@
 #include "entry/geometry.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
+#include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
 
@@ -78,8 +79,11 @@ int main(int argc, char** argv) {
     }
 
     // Traversal.
-    const bool complete = traverse(g, o, dialog.values.inskin, dialog.values.outskin, s,
-                                   [&](int z) { return shown.d->slice_done(s, z, g.gr); });
+    const auto slice = [&](int z) { return shown.d->slice_done(s, z, g.gr); };
+    const bool complete =
+        opts.reference
+            ? traverse(g, o, dialog.values.inskin, dialog.values.outskin, s, slice)
+            : render(g, o, dialog.values.inskin, dialog.values.outskin, s, opts.threads, slice);
     if (!complete) return 0;
     return shown.d->finish(s);
 }

@@ -3,6 +3,7 @@
 // when the run fails or is interrupted, the file beside it is removed.
 #include <png.h>
 #include <signal.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,10 @@ bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::str
     text.key = const_cast<char*>("4d-Eingaben");
     text.text = const_cast<char*>(note.text.c_str());
     png_set_text(png, info, &text, 1);
+    // Runs of one colour make the picture; run-length deflate without row filters packs
+    // it nearly as tight as the default settings at a fifth of their time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     png_set_packing(png);
     for (int y = 0; y < screen_height; ++y)

@@ -1,0 +1,247 @@
+#include "picture/render.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "set/kernel_simd.hpp"
+
+namespace fourd {
+namespace {
+
+// Voxels per piece of work: enough to keep the vectors full while the long orbits
+// run, few enough to stay in the caches and to share a slice out evenly.
+constexpr int piece_voxels = 2048;
+
+// A pixel to plot: its offset on the screen and, in the top byte, its colour.
+using plot = std::uint32_t;
+
+struct member {
+    kernel_scratch scratch;
+    a_grid a;  // for cubes too large to share the first steps
+    std::vector<std::uint8_t> classes;
+    std::vector<plot> plots[2];  // of the slices in flight, by slice parity
+};
+
+// 64 class bytes, bit b of each, as 64 bits (voxel i at bit i).
+template <int b>
+std::uint64_t bits_of(const std::uint8_t* cls) {
+    std::uint64_t r = 0;
+#if defined(__SSE2__)
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + k));
+        // Bit b of each byte to its top bit; no bit crosses into another byte's top.
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b)));
+        r |= static_cast<std::uint64_t>(m) << k;
+    }
+#else
+    for (int k = 0; k < 64; k += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, cls + k, 8);
+        r |= ((((x >> b) & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << k;
+    }
+#endif
+    return r;
+}
+
+// The shading of one run (`shading` voxel by voxel, in closed form), noting the pixels
+// it plots. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
+// solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
+// plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
+// voxels at a time as bit masks. cls must be readable 64 bytes past the run.
+// With a screen instead of a list the pixels go straight onto it (no helpers).
+template <class Out>
+void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots) {
+    const int run = gr + 1;
+    std::uint64_t solid_before = 0, equal_before = 0;  // the previous 64 voxels
+    for (int j0 = 0; j0 < run; j0 += 64) {
+        static_assert(solid_bit == 1 && equal_bit == 2);
+        std::uint64_t solid = bits_of<0>(cls + j0), equal = bits_of<1>(cls + j0);
+        if (run - j0 < 64) {
+            const std::uint64_t in_run = (std::uint64_t{1} << (run - j0)) - 1;
+            solid &= in_run;
+            equal &= in_run;
+        }
+        // Bit k: voxel j0 + k - 1 and j0 + k - 2 solid, voxel j0 + k - 1 equal.
+        const std::uint64_t solid1 = solid << 1 | solid_before >> 63;
+        const std::uint64_t solid2 = solid << 2 | solid_before >> 62;
+        const std::uint64_t equal1 = equal << 1 | equal_before >> 63;
+        std::uint64_t plotted = solid1;
+        if (run - j0 < 64) plotted &= (std::uint64_t{1} << (run - j0)) - 1;
+        while (plotted) {
+            const int k = std::countr_zero(plotted);
+            plotted &= plotted - 1;
+            const int c = 4 * static_cast<int>((solid >> k) & 1) + 1 +
+                          static_cast<int>((solid2 >> k) & 1) *
+                              (3 - 2 * static_cast<int>((equal1 >> k) & 1));
+            const point16 p = project(gr - (j0 + k), y, z, o);
+            if constexpr (std::is_same_v<Out, screen>) {
+                putpixel(plots, p.x, p.y, c);
+            } else {
+                // Off the screen it would be dropped.
+                if (p.x < 0 || p.y < 0 || p.x >= screen_width || p.y >= screen_height) continue;
+                plots.push_back(static_cast<plot>(p.y * screen_width + p.x) |
+                                static_cast<plot>(c) << 24);
+            }
+        }
+        solid_before = solid;
+        equal_before = equal;
+    }
+}
+
+// The shared state of one picture. Rows are numbered through the whole cube, slice
+// after slice: row k is row k % gr of slice k / gr. Two slices are open at a time; the
+// threads note their pixels by slice, and the caller alone plots them, slice after
+// slice, once every row of the slice is done: so the painter's order holds, no two
+// threads write near each other on the screen, and the display reads a screen that
+// nothing else touches.
+struct walk_state {
+    std::atomic<std::int64_t> next{0};  // the next row to take
+    std::atomic<std::int64_t> open{0};  // rows below this may be taken
+    std::atomic<int> rows_done[2] = {0, 0};  // of the slices in flight, by parity
+    std::atomic<bool> over{false};
+    std::atomic<std::uint32_t> news{0};  // changes with open and over, to wait on
+};
+
+// Takes the next rows of an open slice: large pieces first, small ones at the end of
+// the slice, so that the team finishes it at nearly the same time.
+bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int& n) {
+    std::int64_t k = w.next.load(std::memory_order_relaxed);
+    do {
+        const std::int64_t slice_end = (k / gr + 1) * gr;
+        const std::int64_t left = std::min(w.open.load(std::memory_order_acquire), slice_end) - k;
+        if (left <= 0) return false;
+        n = static_cast<int>(std::clamp<std::int64_t>(left / (2 * team), 1, most));
+    } while (!w.next.compare_exchange_weak(k, k + n, std::memory_order_relaxed));
+    k0 = k;
+    return true;
+}
+
+}  // namespace
+
+bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
+            workers& team, const slice_done& done, render_limits limits) {
+    const int gr = g.gr;
+    if (gr <= 0) return true;
+    const int run = gr + 1;
+
+    // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
+    if (inskin >= 1 && outskin > inskin) {
+        for (int z = 0; z < gr; ++z)
+            if (done && !done(z)) return false;
+        return true;
+    }
+
+    // ar along a run, ai per row and br per slice, by repeated addition as the walk
+    // has them.
+    std::vector<fix13> ar(run), ai(gr), br(gr);
+    ar[0] = g.xecke;
+    for (int j = 1; j < run; ++j) ar[j] = add(ar[j - 1], g.spaltex);
+    ai[0] = g.yecke;
+    for (int y = 1; y < gr; ++y) ai[y] = add(ai[y - 1], g.spaltey);
+    br[0] = g.zecke;
+    for (int z = 1; z < gr; ++z) br[z] = add(br[z - 1], g.spaltez);
+
+    // What every slice shares: the first step of each (x, y) position; for very large
+    // cubes each piece makes its own instead.
+    const bool shared_a = static_cast<std::int64_t>(run) * gr <= limits.shared_a_points;
+    a_grid a;
+    if (shared_a) prepare_a(ar, ai, a);
+
+    const int most_rows = std::max(1, piece_voxels / run);
+    const int size = static_cast<int>(team.size());
+    // All memory of the walk is taken here, on this thread: threads that allocate and
+    // touch memory of their own wait for each other in the kernel.
+    std::vector<member> members(team.size());
+    for (member& me : members) {
+        const std::size_t piece = static_cast<std::size_t>(most_rows) * run;
+        reserve_scratch(me.scratch, piece);
+        me.classes.resize(piece + 64);
+        for (auto& p : me.plots) p.reserve(piece);
+    }
+    walk_state w;
+
+    // Takes one piece of an open slice and notes its pixels; false when none is left.
+    auto work = [&](member& me) {
+        std::int64_t k0 = 0;
+        int n = 0;
+        if (!take_rows(w, gr, size, most_rows, k0, n)) return false;
+        const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
+        me.classes.resize(static_cast<std::size_t>(run) * n + 64);
+        if (shared_a) {
+            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+        } else {
+            prepare_a(ar, std::span(ai).subspan(y0, n), me.a);
+            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+        }
+        // Alone, the caller plots in the painter's order as it goes.
+        for (int r = 0; r < n; ++r) {
+            const std::uint8_t* cls = me.classes.data() + static_cast<std::size_t>(run) * r;
+            if (size == 1)
+                shade_run(cls, gr, y0 + r, z, o, s);
+            else
+                shade_run(cls, gr, y0 + r, z, o, me.plots[z % 2]);
+        }
+        w.rows_done[z % 2].fetch_add(n, std::memory_order_release);
+        return true;
+    };
+
+    bool complete = true;
+    auto job = [&](unsigned i) {
+        member& me = members[i];
+        if (i != 0) {
+            // A helper: takes pieces while there are any, waits for the next slice.
+            std::uint32_t seen = w.news.load(std::memory_order_acquire);
+            while (!w.over.load(std::memory_order_acquire)) {
+                if (work(me)) continue;
+                seen = wait_until(w.news, [seen](std::uint32_t v) { return v != seen; });
+            }
+            return;
+        }
+        // The caller: helps, plots slice after slice, reports it and opens the next.
+        const auto tell = [&] {
+            w.news.fetch_add(1, std::memory_order_release);
+            w.news.notify_all();
+        };
+        w.open.store(static_cast<std::int64_t>(std::min(gr, 2)) * gr, std::memory_order_release);
+        tell();
+        for (int z = 0; z < gr; ++z) {
+            const int b = z % 2;
+            for (int spin = 0; w.rows_done[b].load(std::memory_order_acquire) < gr;)
+                if (!work(me)) relax(spin++);
+            for (member& m : members) {
+                for (const plot p : m.plots[b])
+                    s.pixels[p & 0xFFFFFF] = static_cast<std::uint8_t>(p >> 24);
+                m.plots[b].clear();
+            }
+            w.rows_done[b].store(0, std::memory_order_relaxed);  // now for slice z + 2
+            if (done && !done(z)) {
+                complete = false;
+                break;
+            }
+            if (z + 2 < gr) {
+                w.open.store(static_cast<std::int64_t>(z + 3) * gr, std::memory_order_release);
+                tell();
+            }
+        }
+        w.over.store(true, std::memory_order_release);
+        tell();
+    };
+    team.run(job);
+    return complete;
+}
+
+bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
+            unsigned threads, const slice_done& done) {
+    workers team(threads);
+    return render(g, o, inskin, outskin, s, team, done);
+}
+
+}  // namespace fourd

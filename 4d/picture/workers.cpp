@@ -1,0 +1,96 @@
+#include "picture/workers.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace fourd {
+
+void relax(int spin) {
+    // A thread woken by this one often lands on this processor and can only run when
+    // this one yields; so yield every 64 calls.
+    if (spin % 64 == 63) {
+        std::this_thread::yield();
+        return;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+namespace {
+// The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
+// megabyte; only what is touched takes memory.
+constexpr std::size_t stack_size = 2 * 1024 * 1024;
+
+// The processors this process may run on (taskset, containers), else all of them.
+unsigned processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+workers::workers(unsigned count) {
+    if (count == 0) count = processors();
+    stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
+    starts_.reserve(count - 1);
+    threads_.reserve(count - 1);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    for (unsigned i = 1; i < count; ++i) {
+        starts_.push_back({this, i});
+        pthread_t t;
+        pthread_attr_setstack(&attr, stacks_.get() + stack_size * (i - 1), stack_size);
+        // Without a thread the team is only smaller.
+        if (pthread_create(&t, &attr, &workers::begin, &starts_.back()) != 0) break;
+        threads_.push_back(t);
+    }
+    pthread_attr_destroy(&attr);
+}
+
+workers::~workers() {
+    stop_ = true;
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    for (pthread_t t : threads_) pthread_join(t, nullptr);
+}
+
+void* workers::begin(void* s) {
+    const start& st = *static_cast<const start*>(s);
+    st.team->serve(st.index);
+    return nullptr;
+}
+
+void workers::run_raw(entry fn, void* ctx) {
+    if (threads_.empty()) {
+        fn(ctx, 0);
+        return;
+    }
+    fn_ = fn;
+    ctx_ = ctx;
+    pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    fn(ctx, 0);
+    wait_until(pending_, [](unsigned p) { return p == 0; });
+}
+
+void workers::serve(unsigned index) {
+    // Until the first job the thread sleeps: spinning threads slow down the start of
+    // the ones after them.
+    generation_.wait(0, std::memory_order_acquire);
+    std::uint32_t seen = 0;
+    for (;;) {
+        seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
+        if (stop_) return;
+        fn_(ctx_, index);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+    }
+}
+
+}  // namespace fourd

@@ -1,0 +1,80 @@
+// A fixed team of threads that runs one job at a time on all of its members. The
+// threads live as long as the team, so a walk pays for starting them only once.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fourd {
+
+// Jobs follow each other within microseconds while a picture is drawn, too soon for
+// sleeping and waking, so a waiting thread spins a while before it sleeps.
+inline constexpr int spin_limit = 20000;
+
+class workers {
+public:
+    // count threads in all, the caller's included; 0: one per processor the process
+    // may run on.
+    explicit workers(unsigned count);
+    ~workers();
+    workers(const workers&) = delete;
+    workers& operator=(const workers&) = delete;
+
+    unsigned size() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+    // Calls job(i) once for every i < size(), i = 0 on the calling thread, and returns
+    // when all calls have returned; what they wrote is then visible to the caller.
+    template <class Job>
+    void run(Job& job) {
+        run_raw([](void* j, unsigned i) { (*static_cast<Job*>(j))(i); }, &job);
+    }
+
+private:
+    using entry = void (*)(void*, unsigned);
+    struct start {
+        workers* team;
+        unsigned index;
+    };
+    void run_raw(entry fn, void* ctx);
+    void serve(unsigned index);
+    static void* begin(void* s);
+
+    // The threads run on stacks of our own, taken before the first one starts: each
+    // mapping the system makes while threads run stops them all on this machine.
+    std::unique_ptr<std::byte[]> stacks_;
+    std::vector<start> starts_;
+    std::vector<pthread_t> threads_;
+    // Written by the caller only while no job runs; published by generation_.
+    entry fn_ = nullptr;
+    void* ctx_ = nullptr;
+    bool stop_ = false;
+    std::atomic<std::uint32_t> generation_{0};
+    std::atomic<unsigned> pending_{0};
+};
+
+// One step of waiting for another thread that is expected within microseconds: a
+// pause, now and then a yield. spin counts the calls so far.
+void relax(int spin);
+
+// Returns the value of a once done(value) holds: spins a while, then sleeps until a
+// change of a is notified.
+template <class T, class Done>
+T wait_until(const std::atomic<T>& a, Done done) {
+    T v = a.load(std::memory_order_acquire);
+    for (int i = 0; i < spin_limit && !done(v); ++i) {
+        relax(i);
+        v = a.load(std::memory_order_acquire);
+    }
+    while (!done(v)) {
+        a.wait(v, std::memory_order_acquire);
+        v = a.load(std::memory_order_acquire);
+    }
+    return v;
+}
+
+}  // namespace fourd

@@ -1,0 +1,491 @@
+// The vector kernel, compiled once per instruction set and chosen at run time.
+//
+// The count is min(E, inskin), where E is the first pass whose escape test (on the
+// squares from before that pass) finds |z|^2 >= 4. So only the escape tests of passes
+// 1 ... inskin - 1 decide anything; an orbit that survives them all counts inskin.
+// Pass 1 and the step after it depend on a alone and come from the a_grid. The orbits
+// of a block then run pass by pass: after each pass the ones still inside are packed
+// to the front of the arrays, so no lane waits for an orbit that runs long. An orbit
+// that leaves is noted with the number of the pass (its count); for the classes only
+// the survivors of two tests are marked: of test outskin - 1 (solid) and of the last
+// (count inskin).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "set/kernel_simd.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "set/kernel_simd.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace fourd {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<std::int32_t>;
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+
+// Lane arithmetic wraps at 32 bits; ShiftRight of signed lanes fills the sign.
+HWY_INLINE V times3(V v) { return hn::Add(hn::ShiftLeft<1>(v), v); }
+HWY_INLINE V rescale(V p) { return hn::ShiftRight<rescale_shift>(p); }
+HWY_INLINE V prod(V a, V b) { return rescale(hn::Mul(a, b)); }
+
+// One orbit step, given the square zi2 of the current iterate and the sum of both.
+// ahelp3 = mul(3, ahelp1). Rearranged within each rescale, exactly modulo 2^32:
+//   zr2 - mul(3, zi2 + ahelp1)       = sum - 4 zi2 - ahelp3        =: tr
+//   zi2 - mul(3, zr2 + ahelp2)       = zi2 - 3 zr2 + ahelp3 = -(2 sum + tr)
+//   mul(-zi, that) - mul(zr, help)   = zi (2 sum + tr) - zr help
+HWY_INLINE void step(V& zr, V& zi, V zi2, V sum, V help, V ahelp3, V br, V bi) {
+    const V tr = hn::Sub(hn::Sub(sum, hn::ShiftLeft<2>(zi2)), ahelp3);
+    const V nti = hn::Add(hn::ShiftLeft<1>(sum), tr);
+    const V re = rescale(hn::Add(hn::Mul(zr, tr), hn::Mul(zi, help)));
+    const V im = rescale(hn::Sub(hn::Mul(zi, nti), hn::Mul(zr, help)));
+    zr = hn::Add(re, br);
+    zi = hn::Add(im, bi);
+}
+
+// Packs the lanes of a mask to the front of a vector. Highway's own packing tables are
+// rebuilt on the stack at every call with this compiler, so for vectors of up to 8
+// lanes the lane orders come from one constant table; wider vectors pack natively.
+constexpr std::size_t max_lanes = hn::MaxLanes(D());
+constexpr bool own_table = max_lanes <= 8;
+
+template <std::size_t kN>
+struct pack_table {
+    std::int32_t lanes[(std::size_t{1} << kN) * kN] = {};
+    constexpr pack_table() {
+        for (std::size_t m = 0; m < (std::size_t{1} << kN); ++m) {
+            std::size_t k = m * kN;
+            for (std::size_t l = 0; l < kN; ++l)
+                if ((m >> l) & 1) lanes[k++] = static_cast<std::int32_t>(l);
+            for (std::size_t l = 0; l < kN; ++l)
+                if (!((m >> l) & 1)) lanes[k++] = static_cast<std::int32_t>(l);
+        }
+    }
+};
+constexpr pack_table<own_table ? max_lanes : 1> packing;
+
+struct packer {
+    M mask;
+    unsigned bits = 0;
+    std::size_t count = 0;
+
+    packer(D d, M m) : mask(m) {
+        if constexpr (own_table) {
+            std::uint8_t b[8] = {};
+            hn::StoreMaskBits(d, m, b);
+            bits = b[0];
+            count = static_cast<std::size_t>(__builtin_popcount(bits));
+        } else {
+            count = hn::CountTrue(d, m);
+        }
+    }
+    // Stores the packed lanes at p; the lanes after the first count are garbage.
+    void store(D d, V v, std::int32_t* p) const {
+        if constexpr (own_table) {
+            const auto order = hn::SetTableIndices(d, packing.lanes + bits * max_lanes);
+            hn::StoreU(hn::TableLookupLanes(v, order), d, p);
+        } else {
+            hn::CompressStore(v, mask, d, p);
+        }
+    }
+};
+
+// The orbits that have left, with the pass that found each outside.
+struct finished_log {
+    std::int32_t* HWY_RESTRICT id;
+    std::int32_t* HWY_RESTRICT pass;
+    std::size_t n = 0;
+
+    // Notes the orbits of mask `left`. Without a branch: most vectors lose some orbit
+    // in the early passes, unpredictably.
+    HWY_INLINE void note(D d, M left, V vid, V vpass) {
+        const packer pk(d, left);
+        pk.store(d, vid, id + n);
+        pk.store(d, vpass, pass + n);
+        n += pk.count;
+    }
+};
+
+// The orbits still running, one array per quantity (local pointers: vector stores may
+// alias anything, and the compiler would reload the arrays' addresses after each).
+struct orbits {
+    std::int32_t* HWY_RESTRICT zr;
+    std::int32_t* HWY_RESTRICT zi;
+    std::int32_t* HWY_RESTRICT help;
+    std::int32_t* HWY_RESTRICT ahelp3;
+    std::int32_t* HWY_RESTRICT id;
+
+    // Stores the orbits of mask `inside` at position n; returns how many.
+    HWY_INLINE std::size_t keep(D d, M inside, V vzr, V vzi, V vhelp, V vahelp3, V vid,
+                                std::size_t n) const {
+        const packer pk(d, inside);
+        pk.store(d, vzr, zr + n);
+        pk.store(d, vzi, zi + n);
+        pk.store(d, vhelp, help + n);
+        pk.store(d, vahelp3, ahelp3 + n);
+        pk.store(d, vid, id + n);
+        return pk.count;
+    }
+};
+
+// Passes made on every point before the first packing: in the usual pictures half of
+// all orbits leave in pass 2, and pass 1 would pack nearly nothing away. Pass 1 is
+// the same for every b, so its step comes from the a_grid.
+constexpr int first_passes = 2;
+// Up to this pass the survivors are packed after every pass; later ones are mostly
+// orbits that run to the limit, so they make several passes between packings, and
+// several vectors go side by side to hide the latency of one pass.
+constexpr int packed_passes = 6;
+constexpr int passes_per_round = 8;
+constexpr std::size_t side_by_side = 4;
+
+// Makes passes first ... last on the vectors at i, i + lanes, ...; with kNote notes
+// those that leave, and packs the survivors at w unless told otherwise.
+template <std::size_t kVectors, bool kNote>
+HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, std::size_t n,
+                      std::size_t& w, int first, int last, int tests, bool pack, V br, V bi) {
+    const std::size_t lanes = hn::Lanes(d);
+    const V bound = hn::Set(d, escape_bound);
+    V zr[kVectors], zi[kVectors], help[kVectors], ahelp3[kVectors], pass[kVectors];
+    M alive[kVectors], started[kVectors];
+    for (std::size_t k = 0; k < kVectors; ++k) {
+        const std::size_t at = i + k * lanes;
+        zr[k] = hn::LoadU(d, o.zr + at);
+        zi[k] = hn::LoadU(d, o.zi + at);
+        help[k] = hn::LoadU(d, o.help + at);
+        ahelp3[k] = hn::LoadU(d, o.ahelp3 + at);
+        alive[k] = started[k] = hn::FirstN(d, n - std::min(n, at));
+        pass[k] = hn::Zero(d);
+    }
+    for (int p = first; p <= last; ++p) {
+        const V vp = hn::Set(d, p);
+        for (std::size_t k = 0; k < kVectors; ++k) {
+            const V zr2 = prod(zr[k], zr[k]), zi2 = prod(zi[k], zi[k]);
+            const V sum = hn::Add(zr2, zi2);
+            const M inside = hn::Lt(sum, bound);
+            if constexpr (kNote)
+                pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
+            alive[k] = hn::And(alive[k], inside);
+            if (p < tests) step(zr[k], zi[k], zi2, sum, help[k], ahelp3[k], br, bi);
+        }
+    }
+    for (std::size_t k = 0; k < kVectors; ++k) {
+        const std::size_t at = i + k * lanes;
+        const V id = hn::LoadU(d, o.id + at);
+        if constexpr (kNote) {
+            const M left = hn::AndNot(alive[k], started[k]);
+            // After several passes whole vectors often survive; early on most lose some.
+            if (first == last || !hn::AllFalse(d, left)) log.note(d, left, id, pass[k]);
+        }
+        if (pack) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
+    }
+}
+
+// Stores the first k of a vector's lanes (all of them when k covers the vector).
+template <class DN, class VN, typename T>
+HWY_INLINE void store_part(DN dn, VN v, T* HWY_RESTRICT p, std::size_t k) {
+    if (k >= hn::Lanes(dn)) {
+        hn::StoreU(v, dn, p);
+    } else {
+        T rest[hn::MaxLanes(dn)];
+        hn::StoreU(v, dn, rest);
+        std::copy(rest, rest + k, p);
+    }
+}
+
+void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_RESTRICT ai,
+                 std::size_t rows, a_grid& a) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    a.run = m;
+    a.rows = rows;
+    a.ar.assign(m + lanes, 0);
+    std::copy(ar, ar + m, a.ar.begin());
+    a.ai.assign(ai, ai + rows);
+    a.ar2.assign(m + lanes, 0);
+    for (std::size_t j = 0; j < m; ++j) a.ar2[j] = fourd::prod(ar[j], ar[j]);
+    a.ai2.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) a.ai2[r] = fourd::prod(ai[r], ai[r]);
+    // Vectors at a row's end run into the next row, which is written after them.
+    const std::size_t room = rows * m + lanes;
+    for (auto* v : {&a.zr1, &a.zi1}) v->resize(room);
+
+    const V zero = hn::Zero(d);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const V vai = hn::Set(d, ai[r]);
+        const V ai2 = hn::Set(d, a.ai2[r]);
+        for (std::size_t j = 0; j < m; j += lanes) {
+            const V var = hn::LoadU(d, a.ar.data() + j);
+            const V ar2 = hn::LoadU(d, a.ar2.data() + j);
+            const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+            const V ahelp3 = times3(hn::Sub(ar2, ai2));
+            // z0 = -a has the squares of a.
+            V zr = hn::Neg(var), zi = hn::Neg(vai);
+            step(zr, zi, ai2, hn::Add(ar2, ai2), help, ahelp3, zero, zero);
+            const std::size_t at = r * m + j;
+            hn::StoreU(zr, d, a.zr1.data() + at);
+            hn::StoreU(zi, d, a.zi1.data() + at);
+        }
+    }
+}
+
+// The kernel on rows row0 ... row0 + rows - 1 of the grid. With kClasses it gives each
+// point only its class (solid_bit, equal_bit), and the orbits that leave need no note:
+// the survivors of test outskin - 1 are solid, those of the last test equal inskin.
+// Otherwise it gives the exact counts.
+template <bool kClasses>
+void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
+          std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+          std::int16_t* HWY_RESTRICT counts, std::uint8_t* HWY_RESTRICT classes) {
+    const D d;
+    const hn::Rebind<std::int16_t, D> d16;
+    const hn::Rebind<std::uint8_t, D> d8;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t m = a.run;
+    const std::size_t total = m * rows;
+    // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
+    const int tests = inskin - 1;
+    if (tests <= 0 || total == 0) {
+        if constexpr (kClasses)
+            std::fill(classes, classes + total, class_of(1, inskin, outskin));
+        else
+            std::fill(counts, counts + total, std::int16_t{1});
+        return;
+    }
+    // Tests an orbit survives to become solid (count >= outskin).
+    const int solid_tests = std::max(0, outskin - 1);
+
+    // Room for whole groups of vectors side by side past the end.
+    const std::size_t room = total + side_by_side * lanes;
+    if (s.zr.size() < room) reserve_scratch(s, total);
+    const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
+    finished_log log{s.escaped.data(), s.escaped_pass.data()};
+
+    const V br = hn::Set(d, br_), bi = hn::Set(d, bi_);
+    const V bound = hn::Set(d, escape_bound);
+    const V iota = hn::Iota(d, 0);
+    const V limit = hn::Set(d, inskin), vout = hn::Set(d, outskin);
+    const int fused = std::min(tests, first_passes);
+    // Orbits still running after the first passes: solid already if they have survived
+    // enough tests; equal to inskin only once they survive the last.
+    const V running = hn::Set(d, fused >= solid_tests ? solid_bit : 0);
+
+    // The first passes on every point. Counts (classes) are written here for every
+    // point: the pass that found it outside, or inskin for now.
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const V ai2 = hn::Set(d, a.ai2[row0 + r]);
+        const V vai = hn::Set(d, a.ai[row0 + r]);
+        for (std::size_t j = 0; j < m; j += lanes) {
+            const std::size_t at = r * m + j, from = row0 * m + at;
+            const V var = hn::LoadU(d, a.ar.data() + j);
+            const V ar2 = hn::LoadU(d, a.ar2.data() + j);
+            // Pass 1 tests z0 = -a, whose squares are those of a.
+            const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
+            V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
+            M alive = hn::And(hn::FirstN(d, m - j), inside1);
+            if (tests >= 2) {
+                V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
+                V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
+                // Cheaper made again than fetched from memory.
+                const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                const V ahelp3 = times3(hn::Sub(ar2, ai2));
+                for (int pass = 2; pass <= fused; ++pass) {
+                    const V zi2 = prod(zi, zi);
+                    const V sum = hn::Add(prod(zr, zr), zi2);
+                    const M inside = hn::Lt(sum, bound);
+                    count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
+                    alive = hn::And(alive, inside);
+                    // Far from the body whole vectors leave together.
+                    if (pass == tests || hn::AllFalse(d, alive)) break;
+                    step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                }
+                if (tests > fused && !hn::AllFalse(d, alive)) {
+                    const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
+                    n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
+                }
+            }
+            if constexpr (kClasses) {
+                V c = hn::Or(hn::IfThenZeroElse(hn::Lt(count, vout), hn::Set(d, solid_bit)),
+                             hn::IfThenElseZero(hn::Eq(count, limit), hn::Set(d, equal_bit)));
+                if (tests > fused) c = hn::IfThenElse(alive, running, c);
+                store_part(d8, hn::DemoteTo(d8, c), classes + at, m - j);
+            } else {
+                store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
+            }
+        }
+    }
+
+    // The further passes, packing the survivors in place: the write position never
+    // passes the read position, so nothing is overwritten before it is read.
+    for (int first = fused + 1; first <= tests && n > 0;) {
+        int last = first <= packed_passes ? first : std::min(tests, first + passes_per_round - 1);
+        // The survivors of test solid_tests and of the last one are marked.
+        const bool mark_solid = kClasses && first <= solid_tests && solid_tests <= last;
+        if (mark_solid) last = solid_tests;
+        const bool pack = last < tests || kClasses;
+        std::size_t w = 0;
+        std::size_t i = 0;
+        if (last > first)
+            for (; i + side_by_side * lanes <= n; i += side_by_side * lanes)
+                round<side_by_side, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br,
+                                               bi);
+        for (; i < n; i += lanes)
+            round<1, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
+        n = w;
+        if constexpr (kClasses) {
+            const std::uint8_t bit = (mark_solid ? solid_bit : 0) | (last == tests ? equal_bit : 0);
+            if (bit)
+                for (std::size_t k = 0; k < n; ++k) classes[o.id[k]] |= bit;
+        }
+        first = last + 1;
+    }
+
+    // Each orbit that left in those passes counts the pass that found it outside.
+    if constexpr (!kClasses)
+        for (std::size_t k = 0; k < log.n; ++k)
+            counts[log.id[k]] = static_cast<std::int16_t>(log.pass[k]);
+}
+
+void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
+    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, nullptr);
+}
+
+void ClassesImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                 std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                 std::uint8_t* HWY_RESTRICT classes) {
+    Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace fourd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include <atomic>
+
+namespace fourd {
+namespace {
+
+// The variants are chosen here rather than by Highway's own dispatch: its library
+// measures its timer when it is loaded, which costs every start of the program a few
+// milliseconds, longer than some whole pictures take.
+using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
+                           kernel_scratch&, std::int16_t*);
+using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
+                            std::int16_t, kernel_scratch&, std::uint8_t*);
+using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
+
+struct variant {
+    std::int64_t target;
+    counts_fn counts;
+    classes_fn classes;
+    prepare_fn prepare;
+    bool (*usable)();
+};
+
+// What each instruction set's code is compiled for (Highway's target attributes).
+#if HWY_ARCH_X86
+bool ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool sse4() {
+    return ssse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+}
+bool avx2() {
+    return sse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+}
+bool avx3() {
+    return avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+bool always() { return true; }
+
+// Best first; the last one runs on every processor of the architecture.
+const variant variants[] = {
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
+    {HWY_AVX3, &N_AVX3::CountsImpl, &N_AVX3::ClassesImpl, &N_AVX3::PrepareImpl,
+     avx3},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
+    {HWY_AVX2, &N_AVX2::CountsImpl, &N_AVX2::ClassesImpl, &N_AVX2::PrepareImpl,
+     avx2},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
+    {HWY_SSE4, &N_SSE4::CountsImpl, &N_SSE4::ClassesImpl, &N_SSE4::PrepareImpl,
+     sse4},
+#endif
+#if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
+    {HWY_SSSE3, &N_SSSE3::CountsImpl, &N_SSSE3::ClassesImpl, &N_SSSE3::PrepareImpl,
+     ssse3},
+#endif
+    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(ClassesImpl),
+     &HWY_STATIC_DISPATCH(PrepareImpl), always},
+};
+
+std::atomic<std::int64_t> forced{0};
+
+const variant& best() {
+    for (const variant& v : variants)
+        if (v.usable()) return v;
+    return variants[std::size(variants) - 1];
+}
+
+const variant& chosen() {
+    static const variant& fastest = best();
+    if (const std::int64_t t = forced.load(std::memory_order_relaxed); t != 0)
+        for (const variant& v : variants)
+            if (v.target == t) return v;
+    return fastest;
+}
+
+}  // namespace
+
+void reserve_scratch(kernel_scratch& s, std::size_t points) {
+    // Room for side_by_side (4) vectors of up to 16 lanes past the end.
+    const std::size_t room = points + 4 * 16;
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
+        if (v->size() < room) v->resize(room);
+}
+
+void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) {
+    chosen().prepare(ar.data(), ar.size(), ai.data(), ai.size(), a);
+}
+
+void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts) {
+    chosen().counts(a, row0, rows, br, bi, inskin, s, counts.data());
+}
+
+void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                    std::span<std::uint8_t> classes) {
+    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes.data());
+}
+
+void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {
+    prepare_a(g.ar, g.ai, s.a);
+    kernel_counts(s.a, 0, g.ai.size(), g.br, g.bi, g.inskin, s, counts);
+}
+
+std::vector<std::int64_t> kernel_targets() {
+    std::vector<std::int64_t> r;
+    for (const variant& v : variants)
+        if (v.usable() && std::find(r.begin(), r.end(), v.target) == r.end())
+            r.push_back(v.target);
+    return r;
+}
+
+std::string kernel_target_name(std::int64_t target) { return hwy::TargetName(target); }
+
+void use_kernel_target(std::int64_t target) { forced.store(target, std::memory_order_relaxed); }
+
+}  // namespace fourd
+#endif  // HWY_ONCE

@@ -1,0 +1,78 @@
+// The kernel for many parameter points at once, on the widest vectors the processor
+// offers (chosen at run time). Its counts are exactly those of the reference `kernel`.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "set/fix13.hpp"
+
+namespace fourd {
+
+// What the orbits of a grid of points ar x ai owe to a alone, the same for every b:
+// the first step from z0 = -a before b is added (b is added after the step's
+// rescale). Row r, column j is at r * run + j.
+struct a_grid {
+    std::size_t run = 0, rows = 0;
+    std::vector<fix13> ar, ar2;  // per column, padded to whole vectors
+    std::vector<fix13> ai, ai2;  // per row
+    std::vector<fix13> zr1, zi1;  // per point
+};
+
+// Fills the grid for every ar of a run against every ai of the rows.
+void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a);
+
+// Working memory of the vector kernel, kept between calls so that a walk allocates
+// only once per thread.
+struct kernel_scratch {
+    std::vector<fix13> zr, zi, help, ahelp3;  // the orbits still running
+    std::vector<std::int32_t> id;             // where each of them goes in the counts
+    std::vector<std::int32_t> escaped;        // the ones that left
+    std::vector<std::int32_t> escaped_pass;   // and the pass that found each outside
+    a_grid a;                                 // for kernel_counts of a kernel_grid
+};
+
+// Sizes the scratch for blocks of up to `points` points, so that no call allocates.
+void reserve_scratch(kernel_scratch& s, std::size_t points);
+
+// counts[r * a.run + j] = kernel(ar[j], ai[row0 + r], br, bi, inskin) for r < rows and
+// every j; counts must hold rows * a.run values.
+void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts);
+
+// What shading needs of a count: whether it reaches outskin (the voxel is solid) and
+// whether it equals inskin.
+inline constexpr std::uint8_t solid_bit = 1, equal_bit = 2;
+
+constexpr std::uint8_t class_of(int count, std::int16_t inskin, std::int16_t outskin) {
+    return static_cast<std::uint8_t>((count >= outskin ? solid_bit : 0) |
+                                     (count == inskin ? equal_bit : 0));
+}
+
+// classes[r * a.run + j] = class_of(the count kernel_counts gives there); cheaper, as
+// orbits that leave early need no count.
+void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
+                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
+                    std::span<std::uint8_t> classes);
+
+// A block of points sharing br and bi: every ar of a run against every ai of some rows.
+struct kernel_grid {
+    std::span<const fix13> ar;  // along a run
+    std::span<const fix13> ai;  // one per row
+    fix13 br = 0, bi = 0;
+    std::int16_t inskin = 0;
+};
+
+// The same for a block of its own: counts[r * ar.size() + j] for ai[r] and ar[j].
+void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts);
+
+// The instruction sets the vector kernel is built for and this processor supports,
+// best first, and the name of one of them.
+std::vector<std::int64_t> kernel_targets();
+std::string kernel_target_name(std::int64_t target);
+// Restricts the kernel to one of kernel_targets(); 0 lifts the restriction.
+void use_kernel_target(std::int64_t target);
+
+}  // namespace fourd

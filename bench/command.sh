@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Times the whole command `4d --png FILE` (dialog, picture, PNG file) against
+# `4d --reference --png FILE`, for the typical cube at gr = 350 with the thresholds
+# 20/12 and 200/150; the fast path with 1, 2 and all threads.
+#
+#   bench/command.sh [BUILD_DIR [RUNS [REFERENCE_RUNS]]]
+#
+# Prints the best and the median wall time of RUNS runs (the reference: REFERENCE_RUNS)
+# and the ratios reference / fast path of both.
+set -euo pipefail
+build=${1:-"$(dirname "$0")/../build"}
+runs=${2:-15}
+ref_runs=${3:-3}
+program="$build/4d"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# Wall times in seconds of $1 runs of the rest of the line, one per line.
+times() {
+    local n=$1 input=$2
+    shift 2
+    for ((i = 0; i < n; i++)); do
+        local t0 t1
+        t0=$(date +%s%N)
+        "$@" --png "$out/picture.png" <<<"$input" >/dev/null
+        t1=$(date +%s%N)
+        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }'
+    done
+}
+
+# "best median" of the times on standard input.
+stats() { sort -n | awk '{ t[NR] = $1 } END { printf "%.4f %.4f\n", t[1], t[int((NR + 1) / 2)] }'; }
+
+printf '%-8s %-10s %7s %9s %9s %8s %8s\n' in/out path threads best median "ratio b" "ratio m"
+for thresholds in "20 12" "200 150"; do
+    input="-1.5 -1.5 -1.5 0 3 1 1 1 $thresholds 350"
+    label=${thresholds/ //}
+    read -r ref_best ref_median < <(times "$ref_runs" "$input" "$program" --reference | stats)
+    printf '%-8s %-10s %7s %9s %9s\n' "$label" reference 1 "$ref_best" "$ref_median"
+    for threads in 1 2 all; do
+        args=()
+        [ "$threads" = all ] || args=(--threads "$threads")
+        read -r best median < <(times "$runs" "$input" "$program" "${args[@]}" | stats)
+        printf '%-8s %-10s %7s %9s %9s %8.1f %8.1f\n' "$label" fast "$threads" "$best" "$median" \
+            "$(awk -v a="$ref_best" -v b="$best" 'BEGIN { print a / b }')" \
+            "$(awk -v a="$ref_median" -v b="$median" 'BEGIN { print a / b }')"
+    done
+done

@@ -1,0 +1,128 @@
+// The whole picture at gr = 350, walked by the reference and by the fast path, side by
+// side: seconds, ratio, and kernel passes per second per thread.
+//
+//   picture_bench [--reps N] [--threads N,N,...] [--gr N]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "entry/geometry.hpp"
+#include "picture/palette.hpp"
+#include "picture/render.hpp"
+#include "picture/traversal.hpp"
+#include "set/kernel_simd.hpp"
+
+namespace {
+
+using namespace fourd;
+using clock_type = std::chrono::steady_clock;
+
+struct thresholds {
+    std::int16_t inskin, outskin;
+};
+
+geometry typical_cube(std::int16_t gr, thresholds t) {
+    entries e;
+    e.fxecke = e.fyecke = e.fzecke = -1.5f;
+    e.fwecke = 0;
+    e.fseite = 3;
+    e.orx = e.ory = e.orz = 1;
+    e.inskin = t.inskin;
+    e.outskin = t.outskin;
+    e.gr = gr;
+    return std::get<geometry>(make_geometry(e));
+}
+
+screen opened() {
+    screen s;
+    initgraph(s);
+    load_palette(s);
+    return s;
+}
+
+// Kernel passes of the whole cube: the sum of all counts.
+double passes_of(const geometry& g, thresholds t) {
+    std::vector<fix13> ar(g.gr + 1), ai(g.gr);
+    for (int j = 0; j <= g.gr; ++j) ar[j] = wrap(bits(g.xecke) + bits(g.spaltex) * j);
+    for (int y = 0; y < g.gr; ++y) ai[y] = wrap(bits(g.yecke) + bits(g.spaltey) * y);
+    a_grid a;
+    prepare_a(ar, ai, a);
+    kernel_scratch s;
+    std::vector<std::int16_t> counts(ar.size() * ai.size());
+    double sum = 0;
+    for (int z = 0; z < g.gr; ++z) {
+        const fix13 br = wrap(bits(g.zecke) + bits(g.spaltez) * z);
+        kernel_counts(a, 0, ai.size(), br, g.wecke, t.inskin, s, counts);
+        for (auto c : counts) sum += c;
+    }
+    return sum;
+}
+
+template <class F>
+double best_seconds(int reps, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < reps; ++i) {
+        const auto t0 = clock_type::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(clock_type::now() - t0).count());
+    }
+    return best;
+}
+
+std::vector<unsigned> parse_list(const char* s) {
+    std::vector<unsigned> r;
+    for (const char* p = s; *p;) {
+        r.push_back(static_cast<unsigned>(std::strtoul(p, const_cast<char**>(&p), 10)));
+        if (*p == ',') ++p;
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int reps = 5;
+    std::int16_t gr = 350;
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<unsigned> team_sizes = {1, 2, hw};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--reps")) reps = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads")) team_sizes = parse_list(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--gr")) gr = static_cast<std::int16_t>(std::atoi(argv[i + 1]));
+    }
+
+    std::printf("gr %d, corners -1.5 -1.5 -1.5 0, side 3, orientations 1; kernel %s; "
+                "best of %d (reference: one run)\n",
+                gr, kernel_target_name(kernel_targets().front()).c_str(), reps);
+    std::printf("%-8s %-10s %7s %9s %8s %16s %s\n", "in/out", "path", "threads", "seconds",
+                "ratio", "passes/s/thread", "screen");
+    for (const thresholds t : {thresholds{20, 12}, thresholds{200, 150}}) {
+        const geometry g = typical_cube(gr, t);
+        const origin o = screen_origin(gr);
+        const double passes = passes_of(g, t);
+        char label[16];
+        std::snprintf(label, sizeof label, "%d/%d", t.inskin, t.outskin);
+
+        screen ref = opened();
+        const double ref_s = best_seconds(1, [&] { traverse(g, o, t.inskin, t.outskin, ref); });
+        std::printf("%-8s %-10s %7d %9.4f %8.1f %16.3g\n", label, "reference", 1, ref_s, 1.0,
+                    passes / ref_s);
+        for (unsigned n : team_sizes) {
+            workers team(n);
+            screen s = opened();
+            const double fast_s = best_seconds(reps, [&] {
+                s = opened();
+                render(g, o, t.inskin, t.outskin, s, team);
+            });
+            std::printf("%-8s %-10s %7u %9.4f %8.1f %16.3g %s\n", label, "fast", team.size(),
+                        fast_s, ref_s / fast_s, passes / fast_s / team.size(),
+                        s.pixels == ref.pixels ? "same" : "DIFFERENT");
+        }
+        std::printf("%-8s %.3g kernel passes in the picture\n", label, passes);
+    }
+    return 0;
+}

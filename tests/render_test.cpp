@@ -1,0 +1,189 @@
+#include "picture/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "picture/palette.hpp"
+#include "picture/traversal.hpp"
+#include "set/kernel_simd.hpp"
+
+namespace fourd {
+namespace {
+
+struct picture_case {
+    const char* what;
+    float corner[4];
+    float seite;
+    std::int32_t orx, ory, orz;
+    std::int16_t inskin, outskin, gr;
+};
+
+const picture_case cases[] = {
+    {"typical, small", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 24},
+    {"odd resolution", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 25},
+    {"long threshold", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 200, 150, 16},
+    {"wrap-around", {-6, -6, -6, 0}, 12, 1, 1, 1, 20, 12, 30},
+    {"wrap-around beyond the range", {-300000, -6, 100, 2}, 600000, 1, 1, 1, 12, 3, 17},
+    {"inskin 0", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 0, 1, 9},
+    {"inskin negative", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, -4, -7, 9},
+    {"outskin 1", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 1, 12},
+    {"outskin 0, inskin 1", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 1, 0, 11},
+    {"outskin above inskin", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 12, 20, 10},
+    {"outskin equals inskin", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 8, 8, 20},
+    {"orientations -1", {1.5f, 1.5f, 1.5f, 0.1f}, 3, -1, -1, -1, 20, 12, 21},
+    {"orientations 0", {-0.5f, 0.25f, -0.3f, 0}, 3, 0, 0, 0, 20, 12, 13},
+    {"orientations 2", {-1.5f, -1.5f, -1.5f, 0}, 1.5f, 2, 2, 2, 20, 12, 22},
+    {"mixed orientations", {1.5f, -1.5f, 1.5f, -0.2f}, 3, -1, 1, -1, 30, 6, 23},
+    {"resolution 1", {0, 0, 0, 0}, 3, 1, 1, 1, 20, 12, 1},
+    {"resolution 2", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 2},
+    {"negative resolution", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, -5},
+};
+
+// Resolutions of 240 and more plot off the screen; cheap thresholds keep them quick.
+const picture_case clipped[] = {
+    {"clipped, all solid", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 0, 1, 240},
+    {"clipped, odd", {-2.5f, -2.5f, -1.5f, 0}, 5, 1, 1, 1, 3, 2, 247},
+};
+
+geometry geometry_of(const picture_case& c) {
+    entries e;
+    e.fxecke = c.corner[0];
+    e.fyecke = c.corner[1];
+    e.fzecke = c.corner[2];
+    e.fwecke = c.corner[3];
+    e.fseite = c.seite;
+    e.orx = c.orx;
+    e.ory = c.ory;
+    e.orz = c.orz;
+    e.inskin = c.inskin;
+    e.outskin = c.outskin;
+    e.gr = c.gr;
+    return std::get<geometry>(make_geometry(e));
+}
+
+screen opened() {
+    screen s;
+    initgraph(s);
+    load_palette(s);
+    return s;
+}
+
+// The reference pictures, each walked once.
+const screen& reference_of(const picture_case& c) {
+    static std::map<const picture_case*, std::unique_ptr<screen>> done;
+    auto& s = done[&c];
+    if (!s) {
+        s = std::make_unique<screen>(opened());
+        traverse(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, *s);
+    }
+    return *s;
+}
+
+int differences(const screen& a, const screen& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+int lit(const screen& s) {
+    int n = 0;
+    for (auto p : s.pixels) n += p != 0;
+    return n;
+}
+
+// Every test runs once per instruction set the kernel is built for and the machine has.
+class Render : public ::testing::TestWithParam<std::int64_t> {
+protected:
+    void SetUp() override { use_kernel_target(GetParam()); }
+    void TearDown() override { use_kernel_target(0); }
+};
+
+TEST_P(Render, SameScreenAsTheReference) {
+    for (unsigned threads : {1u, 2u, 8u}) {
+        workers team(threads);
+        for (const auto& c : cases) {
+            screen s = opened();
+            EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s,
+                               team));
+            EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what << ", " << threads
+                                                          << " threads";
+        }
+    }
+}
+
+// Cubes too large to share the first steps across slices make them piece by piece.
+TEST(RenderLarge, FirstStepsPieceByPiece) {
+    workers team(3);
+    for (const auto* c : {&cases[0], &cases[3], &cases[14]}) {
+        screen s = opened();
+        EXPECT_TRUE(render(geometry_of(*c), screen_origin(c->gr), c->inskin, c->outskin, s, team,
+                           {}, render_limits{0}));
+        EXPECT_EQ(differences(s, reference_of(*c)), 0) << c->what;
+    }
+}
+
+// Large pictures are walked once each, on the best instruction set.
+TEST(RenderClipped, SameScreenAsTheReference) {
+    workers team(3);
+    for (const auto& c : clipped) {
+        screen s = opened();
+        EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s, team));
+        EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what;
+    }
+}
+
+// The tables must show something: a case that lights no pixel compares nothing.
+TEST(RenderCases, LightPixelsWhereExpected) {
+    std::vector<const picture_case*> all;
+    for (const auto& c : cases) all.push_back(&c);
+    for (const auto& c : clipped) all.push_back(&c);
+    for (const picture_case* p : all) {
+        const picture_case& c = *p;
+        const bool blank = c.gr <= 0 || (c.inskin >= 1 && c.outskin > c.inskin);
+        EXPECT_EQ(lit(reference_of(c)) == 0, blank) << c.what;
+    }
+}
+
+// When slice z is reported the screen holds exactly the picture of slices 0 ... z, and
+// a false answer stops the walk at once.
+TEST_P(Render, ReportsEverySliceInOrderAndStops) {
+    const picture_case& c = cases[3];
+    const geometry g = geometry_of(c);
+    const origin o = screen_origin(c.gr);
+    std::vector<screen> stages;
+    screen ref = opened();
+    traverse(g, o, c.inskin, c.outskin, ref, [&](int) {
+        stages.push_back(ref);
+        return true;
+    });
+    ASSERT_EQ(static_cast<int>(stages.size()), c.gr);
+
+    workers team(4);
+    screen s = opened();
+    std::vector<int> seen;
+    EXPECT_TRUE(render(g, o, c.inskin, c.outskin, s, team, [&](int z) {
+        EXPECT_EQ(differences(s, stages[static_cast<std::size_t>(z)]), 0) << "slice " << z;
+        seen.push_back(z);
+        return true;
+    }));
+    ASSERT_EQ(static_cast<int>(seen.size()), c.gr);
+    for (int z = 0; z < c.gr; ++z) EXPECT_EQ(seen[static_cast<std::size_t>(z)], z);
+
+    screen stopped = opened();
+    int calls = 0;
+    EXPECT_FALSE(render(g, o, c.inskin, c.outskin, stopped, team, [&](int z) {
+        ++calls;
+        return z < 5;
+    }));
+    EXPECT_EQ(calls, 6);
+    EXPECT_EQ(differences(stopped, stages[5]), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Render, ::testing::ValuesIn(kernel_targets()),
+                         [](const auto& info) { return kernel_target_name(info.param); });
+
+}  // namespace
+}  // namespace fourd
