@@ -55,11 +55,17 @@ public:
         if (!last && now < next_poll_) return true;
         next_poll_ = now + frame_;
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        bool exposed = false;
+        while (SDL_PollEvent(&e)) {
             if (wants_to_stop(e)) return false;
-        if (last || now >= next_present_) {
+            exposed = exposed || e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET;
+        }
+        if (last || exposed || now >= next_present_) {
             present(s);
-            next_present_ = now + std::max(frame_, (clock::now() - now) * 32);
+            // The first picture also pays for setting the renderer up: never wait more than
+            // a second for the next one.
+            const clock::duration spent = clock::now() - now;
+            next_present_ = now + std::clamp<clock::duration>(spent * 32, frame_, std::chrono::seconds(1));
         }
         return true;
     }
