@@ -21,6 +21,11 @@ void relax(int spin) {
 }
 
 namespace {
+// Teams that take all of at most this many processors are placed. On more, a thread that
+// can move off a processor some other program keeps busy is worth more: a held-back
+// caller holds up the whole team.
+constexpr std::size_t placed_most = 4;
+
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
 // megabyte; only what is touched takes memory.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
@@ -53,7 +58,8 @@ workers::workers(unsigned count) {
     if (count == 0)
         count = !cpus.empty() ? static_cast<unsigned>(cpus.size())
                               : std::max(1u, std::thread::hardware_concurrency());
-    if (count > 1 && count <= cpus.size()) places_.assign(cpus.begin(), cpus.begin() + count);
+    if (count > 1 && count == cpus.size() && count <= placed_most)
+        places_.assign(cpus.begin(), cpus.end());
     stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
     starts_.reserve(count - 1);
     threads_.reserve(count - 1);
