@@ -21,9 +21,9 @@ void relax(int spin) {
 }
 
 namespace {
-// Teams that take all of at most this many processors are placed. On more, a thread that
-// can move off a processor some other program keeps busy is worth more: a held-back
-// caller holds up the whole team.
+// Teams of at most this many threads are placed, one on each processor. With more, a
+// thread that can move off a processor some other program keeps busy is worth more: a
+// held-back caller holds up the whole team.
 constexpr std::size_t placed_most = 4;
 
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
@@ -58,8 +58,16 @@ workers::workers(unsigned count) {
     if (count == 0)
         count = !cpus.empty() ? static_cast<unsigned>(cpus.size())
                               : std::max(1u, std::thread::hardware_concurrency());
-    if (count > 1 && count == cpus.size() && count <= placed_most)
-        places_.assign(cpus.begin(), cpus.end());
+#if defined(__linux__)
+    if (count > 1 && count <= cpus.size() && count <= placed_most) {
+        // From the processor the caller is on: it likely has that one to itself.
+        const auto here = std::find(cpus.begin(), cpus.end(), sched_getcpu());
+        const std::size_t first =
+            here == cpus.end() ? 0 : static_cast<std::size_t>(here - cpus.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            places_.push_back(cpus[(first + i) % cpus.size()]);
+    }
+#endif
     stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
     starts_.reserve(count - 1);
     threads_.reserve(count - 1);
