@@ -135,6 +135,21 @@ TEST(RenderClipped, SameScreenAsTheReference) {
     }
 }
 
+// Origins far out, on both sides of where the projection is worked out per run: whether
+// the 16-bit screen arithmetic wraps or not, every pixel falls off the screen.
+TEST(RenderFarOrigin, NothingLandsOnTheScreen) {
+    const picture_case& c = cases[0];
+    const origin far[] = {{8192, 100}, {-8193, 100}, {32767, 200}, {100, -32768}, {-32768, 32767}};
+    for (const unsigned threads : {1u, 3u}) {
+        workers team(threads);
+        for (const origin o : far) {
+            screen s = opened();
+            EXPECT_TRUE(render(geometry_of(c), o, c.inskin, c.outskin, s, team));
+            EXPECT_EQ(lit(s), 0) << o.orgx << " " << o.orgy << ", " << threads << " threads";
+        }
+    }
+}
+
 // The tables must show something: a case that lights no pixel compares nothing.
 TEST(RenderCases, LightPixelsWhereExpected) {
     std::vector<const picture_case*> all;

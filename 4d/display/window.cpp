@@ -1,7 +1,10 @@
 // The picture in an SDL window, enlarged by a whole factor where the desktop has room,
 // with sharp pixels. The computation is told to stop when the user closes the window or
-// presses Escape or q.
+// presses Escape or q. SDL itself is loaded only when a window is opened: linked in, it
+// would bring some fifty libraries of its own into every start of the program, also for
+// a picture file.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "display/display.hpp"
 
@@ -16,6 +20,74 @@ namespace fourd {
 namespace {
 
 using clock = std::chrono::steady_clock;
+
+constexpr const char* sdl_library = "libSDL2-2.0.so.0";
+
+// The SDL functions used here, as loaded from the library.
+#define FOURD_SDL_FUNCTIONS(X) \
+    X(CreateRenderer) \
+    X(CreateTexture) \
+    X(CreateWindow) \
+    X(DestroyRenderer) \
+    X(DestroyTexture) \
+    X(DestroyWindow) \
+    X(GetDesktopDisplayMode) \
+    X(GetDisplayUsableBounds) \
+    X(GetError) \
+    X(GetNumVideoDrivers) \
+    X(GetVideoDriver) \
+    X(GetWindowDisplayIndex) \
+    X(Init) \
+    X(LockTexture) \
+    X(PollEvent) \
+    X(Quit) \
+    X(RenderClear) \
+    X(RenderCopy) \
+    X(RenderPresent) \
+    X(RenderSetIntegerScale) \
+    X(RenderSetLogicalSize) \
+    X(SetHint) \
+    X(SetRenderDrawColor) \
+    X(UnlockTexture) \
+    X(WaitEvent)
+
+struct sdl_functions {
+#define FOURD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    FOURD_SDL_FUNCTIONS(FOURD_SDL_MEMBER)
+#undef FOURD_SDL_MEMBER
+};
+
+// Set once SDL is loaded; the library then stays for the rest of the program (SDL may
+// leave threads and handlers of its own behind).
+const sdl_functions* sdl = nullptr;
+
+// Loads SDL and its functions once; false, and why, when it cannot.
+bool load_sdl(std::string& why) {
+    static sdl_functions loaded;
+    static std::string failure;
+    static const bool ok = [] {
+        void* lib = dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            failure = "SDL nicht ladbar: " + std::string(e ? e : sdl_library);
+            return false;
+        }
+        auto find = [&](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
+            if (!f && failure.empty()) failure = std::string(name) + " fehlt in " + sdl_library;
+        };
+#define FOURD_SDL_FIND(name) find(loaded.name, "SDL_" #name);
+        FOURD_SDL_FUNCTIONS(FOURD_SDL_FIND)
+#undef FOURD_SDL_FIND
+        return failure.empty();
+    }();
+    if (ok) {
+        sdl = &loaded;
+    } else {
+        why = failure;
+    }
+    return ok;
+}
 
 constexpr const char* window_title = "4D-Mandelbrot-Menge";
 // Room kept free below the picture for a title bar when choosing the enlargement.
@@ -40,10 +112,10 @@ public:
         : window_(w), renderer_(r), texture_(t), frame_(frame) {}
 
     ~window_display() override {
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_Quit();
+        sdl->DestroyTexture(texture_);
+        sdl->DestroyRenderer(renderer_);
+        sdl->DestroyWindow(window_);
+        sdl->Quit();
     }
 
     bool slice_done(const screen& s, int z, int gr) override {
@@ -56,7 +128,7 @@ public:
         next_poll_ = now + frame_;
         SDL_Event e;
         bool exposed = false;
-        while (SDL_PollEvent(&e)) {
+        while (sdl->PollEvent(&e)) {
             if (wants_to_stop(e)) return false;
             exposed = exposed || e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET;
         }
@@ -73,7 +145,7 @@ public:
     int finish(const screen& s) override {
         present(s);
         SDL_Event e;
-        while (SDL_WaitEvent(&e)) {
+        while (sdl->WaitEvent(&e)) {
             if (wants_to_stop(e)) break;
             // Exposed, resized, restored: the picture is drawn again.
             if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) present(s);
@@ -82,9 +154,9 @@ public:
     }
 
     void clear() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl->RenderClear(renderer_);
+        sdl->RenderPresent(renderer_);
     }
 
 private:
@@ -96,19 +168,19 @@ private:
         }
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        if (sdl->LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
             for (int y = 0; y < screen_height; ++y) {
                 char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
                 auto* row = reinterpret_cast<std::uint32_t*>(line);
                 const std::uint8_t* from = &s.pixels[static_cast<std::size_t>(y) * screen_width];
                 for (int x = 0; x < screen_width; ++x) row[x] = argb[from[x]];
             }
-            SDL_UnlockTexture(texture_);
+            sdl->UnlockTexture(texture_);
         }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl->RenderClear(renderer_);
+        sdl->RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl->RenderPresent(renderer_);
     }
 
     SDL_Window* window_;
@@ -120,7 +192,7 @@ private:
 
 opened_display failed(const std::string& why) {
     std::string reason = "Kein Fenster: " + why;
-    SDL_Quit();
+    if (sdl) sdl->Quit();
     return {nullptr, reason};
 }
 
@@ -128,8 +200,8 @@ opened_display failed(const std::string& why) {
 // as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names is taken as is.
 bool start_video(std::string& why) {
     if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-        why = SDL_GetError();
+        if (sdl->Init(SDL_INIT_VIDEO) == 0) return true;
+        why = sdl->GetError();
         return false;
     }
     auto set = [](const char* name) {
@@ -144,14 +216,14 @@ bool start_video(std::string& why) {
     }
     why.clear();
     // In SDL's own order of preference.
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const std::string driver = SDL_GetVideoDriver(i);
+    for (int i = 0; i < sdl->GetNumVideoDrivers(); ++i) {
+        const std::string driver = sdl->GetVideoDriver(i);
         const char* where = driver == "x11" ? x11 : driver == "wayland" ? wayland : nullptr;
         if (!where) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        sdl->SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (sdl->Init(SDL_INIT_VIDEO) == 0) return true;
         if (!why.empty()) why += "; ";
-        why += std::string(SDL_GetError()) + " (" + where + ")";
+        why += std::string(sdl->GetError()) + " (" + where + ")";
     }
     if (why.empty()) why = "SDL kennt weder x11 noch wayland";
     return false;
@@ -160,9 +232,9 @@ bool start_video(std::string& why) {
 // The largest whole enlargement that fits on the desktop, at least 1.
 int enlargement(int display) {
     SDL_Rect room{};
-    if (SDL_GetDisplayUsableBounds(display, &room) != 0) {
+    if (sdl->GetDisplayUsableBounds(display, &room) != 0) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return 1;
+        if (sdl->GetDesktopDisplayMode(display, &mode) != 0) return 1;
         room.w = mode.w;
         room.h = mode.h;
     }
@@ -172,7 +244,7 @@ int enlargement(int display) {
 clock::duration refresh_of(int display) {
     SDL_DisplayMode mode{};
     int hz = 60;
-    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    if (sdl->GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         hz = mode.refresh_rate;
     return std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / hz;
 }
@@ -180,38 +252,39 @@ clock::duration refresh_of(int display) {
 }  // namespace
 
 opened_display open_window() {
+    if (std::string why; !load_sdl(why)) return failed(why);
     // Signals stay the program's own; the screen saver may run while the picture waits.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
 
     std::string why;
     if (!start_video(why)) return failed(why);
 
     const int k = enlargement(0);
-    SDL_Window* w = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     screen_width * k, screen_height * k,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!w) return failed(SDL_GetError());
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    SDL_Window* w = sdl->CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      screen_width * k, screen_height * k,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w) return failed(sdl->GetError());
+    SDL_Renderer* r = sdl->CreateRenderer(w, -1, 0);
     if (!r) {
-        why = SDL_GetError();
-        SDL_DestroyWindow(w);
+        why = sdl->GetError();
+        sdl->DestroyWindow(w);
         return failed(why);
     }
     // The screen keeps its shape and whole-pixel enlargement whatever the window's size.
-    SDL_RenderSetLogicalSize(r, screen_width, screen_height);
-    SDL_RenderSetIntegerScale(r, SDL_TRUE);
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       screen_width, screen_height);
+    sdl->RenderSetLogicalSize(r, screen_width, screen_height);
+    sdl->RenderSetIntegerScale(r, SDL_TRUE);
+    SDL_Texture* t = sdl->CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
     if (!t) {
-        why = SDL_GetError();
-        SDL_DestroyRenderer(r);
-        SDL_DestroyWindow(w);
+        why = sdl->GetError();
+        sdl->DestroyRenderer(r);
+        sdl->DestroyWindow(w);
         return failed(why);
     }
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(w));
+    const int display = std::max(0, sdl->GetWindowDisplayIndex(w));
     auto d = std::make_unique<window_display>(w, r, t, refresh_of(display));
     d->clear();
     return {std::move(d), {}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -56,10 +57,13 @@ std::uint64_t bits_of(const std::uint8_t* cls) {
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
 // plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
 // voxels at a time as bit masks. cls must be readable 64 bytes past the run.
-// With a screen instead of a list the pixels go straight onto it (no helpers).
-template <class Out>
+// With a screen instead of a list the pixels go straight onto it (no helpers). kPlain:
+// see plain_projection.
+template <bool kPlain, class Out>
 void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots) {
     const int run = gr + 1;
+    // Voxel j of the run, plainly: p.x = px0 - j, p.y = py0 - floor((d0 - j) / 2).
+    const int px0 = gr + y + o.orgx, d0 = gr - y, py0 = 480 - z - o.orgy;
     std::uint64_t solid_before = 0, equal_before = 0;  // the previous 64 voxels
     for (int j0 = 0; j0 < run; j0 += 64) {
         static_assert(solid_bit == 1 && equal_bit == 2);
@@ -81,19 +85,34 @@ void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plo
             const int c = 4 * static_cast<int>((solid >> k) & 1) + 1 +
                           static_cast<int>((solid2 >> k) & 1) *
                               (3 - 2 * static_cast<int>((equal1 >> k) & 1));
-            const point16 p = project(gr - (j0 + k), y, z, o);
+            const int j = j0 + k;
+            int px, py;
+            if constexpr (kPlain) {
+                px = px0 - j;
+                py = py0 - ((d0 - j) >> 1);
+            } else {
+                const point16 p = project(gr - j, y, z, o);
+                px = p.x;
+                py = p.y;
+            }
             if constexpr (std::is_same_v<Out, screen>) {
-                putpixel(plots, p.x, p.y, c);
+                putpixel(plots, px, py, c);
             } else {
                 // Off the screen it would be dropped.
-                if (p.x < 0 || p.y < 0 || p.x >= screen_width || p.y >= screen_height) continue;
-                plots.push_back(static_cast<plot>(p.y * screen_width + p.x) |
+                if (px < 0 || py < 0 || px >= screen_width || py >= screen_height) continue;
+                plots.push_back(static_cast<plot>(py * screen_width + px) |
                                 static_cast<plot>(c) << 24);
             }
         }
         solid_before = solid;
         equal_before = equal;
     }
+}
+
+// Whether every sum in `project` stays within 16 bits for the whole cube: its wrapping
+// is then plain arithmetic, cheaper worked out per run than per pixel.
+bool plain_projection(int gr, origin o) {
+    return gr <= 8192 && std::abs(o.orgx) <= 8192 && std::abs(o.orgy) <= 8192;
 }
 
 // The shared state of one picture. Rows are numbered through the whole cube, slice
@@ -167,6 +186,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         for (auto& p : me.plots) p.reserve(piece);
     }
     walk_state w;
+    const bool plain = plain_projection(gr, o);
 
     // Takes one piece of an open slice and notes its pixels; false when none is left.
     auto work = [&](member& me) {
@@ -184,10 +204,14 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         // Alone, the caller plots in the painter's order as it goes.
         for (int r = 0; r < n; ++r) {
             const std::uint8_t* cls = me.classes.data() + static_cast<std::size_t>(run) * r;
-            if (size == 1)
-                shade_run(cls, gr, y0 + r, z, o, s);
+            if (size == 1 && plain)
+                shade_run<true>(cls, gr, y0 + r, z, o, s);
+            else if (size == 1)
+                shade_run<false>(cls, gr, y0 + r, z, o, s);
+            else if (plain)
+                shade_run<true>(cls, gr, y0 + r, z, o, me.plots[z % 2]);
             else
-                shade_run(cls, gr, y0 + r, z, o, me.plots[z % 2]);
+                shade_run<false>(cls, gr, y0 + r, z, o, me.plots[z % 2]);
         }
         w.rows_done[z % 2].fetch_add(n, std::memory_order_release);
         return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace fourd {
 
@@ -20,23 +21,53 @@ void relax(int spin) {
 }
 
 namespace {
+// Teams of at most this many threads are placed, one on each processor. With more, a
+// thread that can move off a processor some other program keeps busy is worth more: a
+// held-back caller holds up the whole team.
+constexpr std::size_t placed_most = 4;
+
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
 // megabyte; only what is touched takes memory.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
 
-// The processors this process may run on (taskset, containers), else all of them.
-unsigned processors() {
+// The processors this thread may run on (taskset, containers); empty if unknown.
+std::vector<int> allowed_processors() {
+    std::vector<int> cpus;
 #if defined(__linux__)
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cpus.push_back(c);
 #endif
-    return std::max(1u, std::thread::hardware_concurrency());
+    return cpus;
 }
+
+#if defined(__linux__)
+cpu_set_t only(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return set;
+}
+#endif
 
 }  // namespace
 
 workers::workers(unsigned count) {
-    if (count == 0) count = processors();
+    const std::vector<int> cpus = allowed_processors();
+    if (count == 0)
+        count = !cpus.empty() ? static_cast<unsigned>(cpus.size())
+                              : std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+    if (count > 1 && count <= cpus.size() && count <= placed_most) {
+        // From the processor the caller is on: it likely has that one to itself.
+        const auto here = std::find(cpus.begin(), cpus.end(), sched_getcpu());
+        const std::size_t first =
+            here == cpus.end() ? 0 : static_cast<std::size_t>(here - cpus.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            places_.push_back(cpus[(first + i) % cpus.size()]);
+    }
+#endif
     stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
     starts_.reserve(count - 1);
     threads_.reserve(count - 1);
@@ -46,6 +77,12 @@ workers::workers(unsigned count) {
         starts_.push_back({this, i});
         pthread_t t;
         pthread_attr_setstack(&attr, stacks_.get() + stack_size * (i - 1), stack_size);
+#if defined(__linux__)
+        if (!places_.empty()) {
+            const cpu_set_t place = only(places_[i]);
+            pthread_attr_setaffinity_np(&attr, sizeof place, &place);
+        }
+#endif
         // Without a thread the team is only smaller.
         if (pthread_create(&t, &attr, &workers::begin, &starts_.back()) != 0) break;
         threads_.push_back(t);
@@ -71,6 +108,21 @@ void workers::run_raw(entry fn, void* ctx) {
         fn(ctx, 0);
         return;
     }
+#if defined(__linux__)
+    // The caller takes its place for the job only; after it, it may run where it could.
+    cpu_set_t before;
+    if (!places_.empty() && pthread_getaffinity_np(pthread_self(), sizeof before, &before) == 0) {
+        const cpu_set_t place = only(places_[0]);
+        pthread_setaffinity_np(pthread_self(), sizeof place, &place);
+        run_placed(fn, ctx);
+        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+        return;
+    }
+#endif
+    run_placed(fn, ctx);
+}
+
+void workers::run_placed(entry fn, void* ctx) {
     fn_ = fn;
     ctx_ = ctx;
     pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);

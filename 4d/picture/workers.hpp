@@ -41,6 +41,7 @@ private:
         unsigned index;
     };
     void run_raw(entry fn, void* ctx);
+    void run_placed(entry fn, void* ctx);
     void serve(unsigned index);
     static void* begin(void* s);
 
@@ -49,6 +50,11 @@ private:
     std::unique_ptr<std::byte[]> stacks_;
     std::vector<start> starts_;
     std::vector<pthread_t> threads_;
+    // Member i runs on processor places_[i] while a job runs: with a small team the
+    // system often puts a thread it wakes next to the one that woke it and leaves a
+    // processor idle for many milliseconds. Empty for large teams and teams larger than
+    // the processors the process may use; the system places those.
+    std::vector<int> places_;
     // Written by the caller only while no job runs; published by generation_.
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
