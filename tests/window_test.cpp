@@ -338,11 +338,12 @@ TEST(Window, ClosingOrQuittingStopsAGrowingPictureAtOnce) {
         Display* d = x.display();
         ASSERT_NE(d, nullptr);
         running_program p(program, {"--reference"}, slow_picture, window_mode(x.name()));
-        const Window w = wait_for_window(d, p);
+        Window w = wait_for_window(d, p);
         ASSERT_NE(w, 0u);
         // The first slices are on the screen: the picture is growing.
         const auto until = clock::now() + 60s;
         auto lit = [&] {
+            if (const Window now = find_window(d)) w = now;
             const picture shot = grab(d, w);
             for (const std::uint32_t c : shot.rgb)
                 if (c != 0) return true;

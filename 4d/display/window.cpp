@@ -48,6 +48,7 @@ constexpr const char* sdl_library = "libSDL2-2.0.so.0";
     X(RenderSetLogicalSize) \
     X(SetHint) \
     X(SetRenderDrawColor) \
+    X(ShowWindow) \
     X(UnlockTexture) \
     X(WaitEvent)
 
@@ -263,9 +264,10 @@ opened_display open_window() {
     if (!start_video(why)) return failed(why);
 
     const int k = enlargement(0);
-    SDL_Window* w = sdl->CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      screen_width * k, screen_height * k,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until the renderer is set up: making one may replace the window by another.
+    SDL_Window* w = sdl->CreateWindow(
+        window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * k,
+        screen_height * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!w) return failed(sdl->GetError());
     SDL_Renderer* r = sdl->CreateRenderer(w, -1, 0);
     if (!r) {
@@ -286,6 +288,7 @@ opened_display open_window() {
     }
     const int display = std::max(0, sdl->GetWindowDisplayIndex(w));
     auto d = std::make_unique<window_display>(w, r, t, refresh_of(display));
+    sdl->ShowWindow(w);
     d->clear();
     return {std::move(d), {}};
 }
