@@ -15,6 +15,7 @@
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
 #include "set/kernel_simd.hpp"
+#include "typical.hpp"
 
 namespace {
 
@@ -26,23 +27,10 @@ struct thresholds {
 };
 
 geometry typical_cube(std::int16_t gr, thresholds t) {
-    entries e;
-    e.fxecke = e.fyecke = e.fzecke = -1.5f;
-    e.fwecke = 0;
-    e.fseite = 3;
-    e.orx = e.ory = e.orz = 1;
-    e.inskin = t.inskin;
-    e.outskin = t.outskin;
-    e.gr = gr;
-    return std::get<geometry>(make_geometry(e));
+    return std::get<geometry>(make_geometry(fourd::testing::typical_entries(gr, t.inskin, t.outskin)));
 }
 
-screen opened() {
-    screen s;
-    initgraph(s);
-    load_palette(s);
-    return s;
-}
+screen opened() { return fourd::testing::opened_screen(); }
 
 // Kernel passes of the whole cube: the sum of all counts.
 double passes_of(const geometry& g, thresholds t) {

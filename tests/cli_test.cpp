@@ -27,6 +27,7 @@
 #include "picture/palette.hpp"
 #include "picture/traversal.hpp"
 #include "run_program.hpp"
+#include "typical.hpp"
 
 namespace fourd {
 namespace {
@@ -60,17 +61,7 @@ std::vector<std::string> typical_words(const std::string& gr) {
     return {"-1.5", "-1.5", "-1.5", "0", "3", "1", "1", "1", "20", "12", gr};
 }
 
-entries typical(std::int16_t gr) {
-    entries e;
-    e.fxecke = e.fyecke = e.fzecke = -1.5f;
-    e.fwecke = 0;
-    e.fseite = 3;
-    e.orx = e.ory = e.orz = 1;
-    e.inskin = 20;
-    e.outskin = 12;
-    e.gr = gr;
-    return e;
-}
+entries typical(std::int16_t gr) { return testing::typical_entries(gr); }
 
 std::string join(const std::vector<std::string>& words, const std::string& sep,
                  const std::string& end = "\n") {

@@ -4,20 +4,12 @@
 
 #include <limits>
 
+#include "typical.hpp"
+
 namespace fourd {
 namespace {
 
-entries typical() {
-    entries e;
-    e.fxecke = e.fyecke = e.fzecke = -1.5f;
-    e.fwecke = 0;
-    e.fseite = 3;
-    e.orx = e.ory = e.orz = 1;
-    e.inskin = 20;
-    e.outskin = 12;
-    e.gr = 100;
-    return e;
-}
+entries typical() { return testing::typical_entries(100); }
 
 struct step_case {
     float seite;

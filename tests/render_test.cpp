@@ -9,6 +9,7 @@
 #include "picture/palette.hpp"
 #include "picture/traversal.hpp"
 #include "set/kernel_simd.hpp"
+#include "typical.hpp"
 
 namespace fourd {
 namespace {
@@ -64,12 +65,7 @@ geometry geometry_of(const picture_case& c) {
     return std::get<geometry>(make_geometry(e));
 }
 
-screen opened() {
-    screen s;
-    initgraph(s);
-    load_palette(s);
-    return s;
-}
+screen opened() { return testing::opened_screen(); }
 
 // The reference pictures, each walked once.
 const screen& reference_of(const picture_case& c) {

@@ -10,21 +10,14 @@
 
 #include "picture/palette.hpp"
 #include "set/kernel.hpp"
+#include "typical.hpp"
 
 namespace fourd {
 namespace {
 
 // The typical entries, with a resolution small enough for a test.
 entries values(std::int16_t gr, std::int16_t inskin = 20, std::int16_t outskin = 12) {
-    entries e;
-    e.fxecke = e.fyecke = e.fzecke = -1.5f;
-    e.fwecke = 0;
-    e.fseite = 3;
-    e.orx = e.ory = e.orz = 1;
-    e.inskin = inskin;
-    e.outskin = outskin;
-    e.gr = gr;
-    return e;
+    return testing::typical_entries(gr, inskin, outskin);
 }
 
 // Every voxel at the origin of the parameter space.

@@ -409,26 +409,25 @@ bool avx3() {
 bool always() { return true; }
 
 // Best first; the last one runs on every processor of the architecture.
+#define FOURD_VARIANT(target, ns, check) \
+    {target, &ns::CountsImpl, &ns::ClassesImpl, &ns::PrepareImpl, check},
 const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
-    {HWY_AVX3, &N_AVX3::CountsImpl, &N_AVX3::ClassesImpl, &N_AVX3::PrepareImpl,
-     avx3},
+    FOURD_VARIANT(HWY_AVX3, N_AVX3, avx3)
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX2)
-    {HWY_AVX2, &N_AVX2::CountsImpl, &N_AVX2::ClassesImpl, &N_AVX2::PrepareImpl,
-     avx2},
+    FOURD_VARIANT(HWY_AVX2, N_AVX2, avx2)
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSE4)
-    {HWY_SSE4, &N_SSE4::CountsImpl, &N_SSE4::ClassesImpl, &N_SSE4::PrepareImpl,
-     sse4},
+    FOURD_VARIANT(HWY_SSE4, N_SSE4, sse4)
 #endif
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
-    {HWY_SSSE3, &N_SSSE3::CountsImpl, &N_SSSE3::ClassesImpl, &N_SSSE3::PrepareImpl,
-     ssse3},
+    FOURD_VARIANT(HWY_SSSE3, N_SSSE3, ssse3)
 #endif
     {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(ClassesImpl),
      &HWY_STATIC_DISPATCH(PrepareImpl), always},
 };
+#undef FOURD_VARIANT
 
 std::atomic<std::int64_t> forced{0};
 
