@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     const bool complete =
         opts.reference
             ? traverse(g, o, dialog.values.inskin, dialog.values.outskin, s, slice)
-            : render(g, o, dialog.values.inskin, dialog.values.outskin, s, opts.threads, slice);
+            : render(g, o, dialog.values.inskin, dialog.values.outskin, s, opts.threads, slice,
+                     // A file shows only the finished picture.
+                     opts.png ? slice_order::front_first : slice_order::back_first);
     if (!complete) return 0;
     return shown.d->finish(s);
 }

@@ -84,6 +84,12 @@ int differences(const screen& a, const screen& b) {
     return n;
 }
 
+const slice_order orders[] = {slice_order::back_first, slice_order::front_first};
+
+const char* name_of(slice_order order) {
+    return order == slice_order::front_first ? "front first" : "back first";
+}
+
 int lit(const screen& s) {
     int n = 0;
     for (auto p : s.pixels) n += p != 0;
@@ -100,35 +106,39 @@ protected:
 TEST_P(Render, SameScreenAsTheReference) {
     for (unsigned threads : {1u, 2u, 8u}) {
         workers team(threads);
-        for (const auto& c : cases) {
-            screen s = opened();
-            EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s,
-                               team));
-            EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what << ", " << threads
-                                                          << " threads";
-        }
+        for (const slice_order order : orders)
+            for (const auto& c : cases) {
+                screen s = opened();
+                EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s,
+                                   team, {}, {}, order));
+                EXPECT_EQ(differences(s, reference_of(c)), 0)
+                    << c.what << ", " << threads << " threads, " << name_of(order);
+            }
     }
 }
 
 // Cubes too large to share the first steps across slices make them piece by piece.
 TEST(RenderLarge, FirstStepsPieceByPiece) {
     workers team(3);
-    for (const auto* c : {&cases[0], &cases[3], &cases[14]}) {
-        screen s = opened();
-        EXPECT_TRUE(render(geometry_of(*c), screen_origin(c->gr), c->inskin, c->outskin, s, team,
-                           {}, render_limits{0}));
-        EXPECT_EQ(differences(s, reference_of(*c)), 0) << c->what;
-    }
+    for (const slice_order order : orders)
+        for (const auto* c : {&cases[0], &cases[3], &cases[14]}) {
+            screen s = opened();
+            EXPECT_TRUE(render(geometry_of(*c), screen_origin(c->gr), c->inskin, c->outskin, s,
+                               team, {}, render_limits{0}, order));
+            EXPECT_EQ(differences(s, reference_of(*c)), 0) << c->what << ", " << name_of(order);
+        }
 }
 
 // Large pictures are walked once each, on the best instruction set.
 TEST(RenderClipped, SameScreenAsTheReference) {
     workers team(3);
-    for (const auto& c : clipped) {
-        screen s = opened();
-        EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s, team));
-        EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what;
-    }
+    for (const slice_order order : orders)
+        for (const auto& c : clipped) {
+            screen s = opened();
+            EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s, team,
+                               {}, {}, order));
+            EXPECT_EQ(differences(s, reference_of(c)), 0) << c.what << ", " << name_of(order);
+        }
 }
 
 // Origins far out, on both sides of where the projection is worked out per run: whether
@@ -138,11 +148,13 @@ TEST(RenderFarOrigin, NothingLandsOnTheScreen) {
     const origin far[] = {{8192, 100}, {-8193, 100}, {32767, 200}, {100, -32768}, {-32768, 32767}};
     for (const unsigned threads : {1u, 3u}) {
         workers team(threads);
-        for (const origin o : far) {
-            screen s = opened();
-            EXPECT_TRUE(render(geometry_of(c), o, c.inskin, c.outskin, s, team));
-            EXPECT_EQ(lit(s), 0) << o.orgx << " " << o.orgy << ", " << threads << " threads";
-        }
+        for (const slice_order order : orders)
+            for (const origin o : far) {
+                screen s = opened();
+                EXPECT_TRUE(render(geometry_of(c), o, c.inskin, c.outskin, s, team, {}, {}, order));
+                EXPECT_EQ(lit(s), 0) << o.orgx << " " << o.orgy << ", " << threads
+                                     << " threads, " << name_of(order);
+            }
     }
 }
 
@@ -191,6 +203,40 @@ TEST_P(Render, ReportsEverySliceInOrderAndStops) {
     }));
     EXPECT_EQ(calls, 6);
     EXPECT_EQ(differences(stopped, stages[5]), 0);
+}
+
+// Front first, slices are counted 0, 1, ... as they come, from the front; a false answer
+// stops the walk at once, with the front slices on the screen and nothing behind them.
+TEST_P(Render, FrontFirstCountsSlicesAndStops) {
+    const picture_case& c = cases[3];
+    const geometry g = geometry_of(c);
+    const origin o = screen_origin(c.gr);
+    workers team(4);
+    screen s = opened();
+    std::vector<int> seen;
+    EXPECT_TRUE(render(g, o, c.inskin, c.outskin, s, team, [&](int n) {
+        seen.push_back(n);
+        return true;
+    }, {}, slice_order::front_first));
+    ASSERT_EQ(static_cast<int>(seen.size()), c.gr);
+    for (int n = 0; n < c.gr; ++n) EXPECT_EQ(seen[static_cast<std::size_t>(n)], n);
+    EXPECT_EQ(differences(s, reference_of(c)), 0);
+
+    // The front slices alone: the reference picture of the whole cube where they painted.
+    screen stopped = opened();
+    int calls = 0;
+    EXPECT_FALSE(render(g, o, c.inskin, c.outskin, stopped, team, [&](int n) {
+        ++calls;
+        return n < 5;
+    }, {}, slice_order::front_first));
+    EXPECT_EQ(calls, 6);
+    const int painted = lit(stopped);
+    EXPECT_GT(painted, 0);
+    EXPECT_LT(painted, lit(reference_of(c)));
+    for (std::size_t i = 0; i < stopped.pixels.size(); ++i)
+        if (stopped.pixels[i] != 0) {
+            EXPECT_EQ(stopped.pixels[i], reference_of(c).pixels[i]) << "pixel " << i;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Render, ::testing::ValuesIn(kernel_targets()),

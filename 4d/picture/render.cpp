@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -29,7 +31,89 @@ struct member {
     a_grid a;  // for cubes too large to share the first steps
     std::vector<std::uint8_t> classes;
     std::vector<plot> plots[2];  // of the slices in flight, by slice parity
+    // Front first: per row of the piece, the pixels still open and the voxels wanted.
+    std::vector<std::uint64_t> open, wanted;
 };
+
+// Front first, which pixels are painted already. Every voxel (j, y, z) of the walk lies
+// on the ray (u, w) = (j - z, y - z), and with the plain projection all voxels of a ray
+// share one pixel and no two rays do. A ray's bit is set once a slice has painted its
+// pixel, and from the start when the pixel is off the screen. The caller alone sets
+// bits; the others read them while it does, which only makes them compute more.
+class cover_map {
+public:
+    static constexpr int largest_gr = 4096;  // 8 MB of bits
+
+    cover_map(int gr, origin o)
+        : gr_(gr), words_(static_cast<std::size_t>(2 * gr + 63) / 64 + 2),
+          bits_(std::make_unique<std::atomic<std::uint64_t>[]>(words_ * (2 * gr - 1))) {
+        for (std::size_t i = 0; i < words_ * (2 * gr - 1); ++i)
+            bits_[i].store(~std::uint64_t{0}, std::memory_order_relaxed);
+        // The ray of each pixel on the screen: px = gr + orgx + w - u and
+        // py = 480 - orgy - floor((gr - w - u) / 2).
+        for (int py = 0; py < screen_height; ++py)
+            for (int px = 0; px < screen_width; ++px) {
+                const int a = px - gr - o.orgx, b = 480 - o.orgy - py;
+                int sum = gr - 2 * b;  // w + u, of the parity of w - u
+                if ((sum - a) % 2 != 0) --sum;
+                const int u = (sum - a) / 2, w = (sum + a) / 2;
+                if (u < 1 - gr || u > gr || w < 1 - gr || w > gr - 1) continue;
+                const std::size_t bit = static_cast<std::size_t>(u + gr - 1);
+                std::atomic<std::uint64_t>& word = bits_[row(w) + bit / 64];
+                word.store(word.load(std::memory_order_relaxed) & ~(std::uint64_t{1} << (bit % 64)),
+                           std::memory_order_relaxed);
+            }
+    }
+
+    // Bit j of out (j = 0 ... gr): pixel j of row y, slice z is still open. Pixel 0 is
+    // never painted.
+    void open_pixels(int y, int z, std::uint64_t* out) const {
+        const std::size_t start = static_cast<std::size_t>(gr_ - 1 - z);
+        const std::size_t q = start / 64, r = start % 64;
+        const std::atomic<std::uint64_t>* b = &bits_[row(y - z) + q];
+        const int run = gr_ + 1, n = (run + 63) / 64;
+        std::uint64_t lo = b[0].load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t hi = b[i + 1].load(std::memory_order_relaxed);
+            out[i] = ~(r ? lo >> r | hi << (64 - r) : lo);
+            lo = hi;
+        }
+        if (run % 64) out[n - 1] &= (std::uint64_t{1} << (run % 64)) - 1;
+        out[0] &= ~std::uint64_t{1};
+    }
+
+    // Marks the pixels of row y, slice z given by bits j of painted.
+    void paint(int y, int z, const std::uint64_t* painted) {
+        const std::size_t start = static_cast<std::size_t>(gr_ - 1 - z);
+        const std::size_t q = start / 64, r = start % 64;
+        std::atomic<std::uint64_t>* b = &bits_[row(y - z) + q];
+        const int n = (gr_ + 1 + 63) / 64;
+        const auto set = [](std::atomic<std::uint64_t>& w, std::uint64_t v) {
+            if (v) w.store(w.load(std::memory_order_relaxed) | v, std::memory_order_relaxed);
+        };
+        for (int i = 0; i < n; ++i) {
+            if (!painted[i]) continue;
+            set(b[i], painted[i] << r);
+            if (r) set(b[i + 1], painted[i] >> (64 - r));
+        }
+    }
+
+private:
+    std::size_t row(int w) const { return static_cast<std::size_t>(w + gr_ - 1) * words_; }
+
+    int gr_;
+    std::size_t words_;  // per ray row
+    std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
+};
+
+// Bit v: voxel v matters for one of the open pixels v, v + 1, v + 2 (the pixel it plots
+// from, its own, and the one it shades from the left).
+void wanted_voxels(const std::uint64_t* open, int words, std::uint64_t* wanted) {
+    for (int i = 0; i < words; ++i) {
+        const std::uint64_t next = i + 1 < words ? open[i + 1] : 0;
+        wanted[i] = open[i] | (open[i] >> 1 | next << 63) | (open[i] >> 2 | next << 62);
+    }
+}
 
 // 64 class bytes, bit b of each, as 64 bits (voxel i at bit i).
 template <int b>
@@ -58,9 +142,11 @@ std::uint64_t bits_of(const std::uint8_t* cls) {
 // plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
 // voxels at a time as bit masks. cls must be readable 64 bytes past the run.
 // With a screen instead of a list the pixels go straight onto it (no helpers). kPlain:
-// see plain_projection.
+// see plain_projection. With open (bit j: pixel j may be plotted), only those pixels,
+// and the ones plotted are noted in painted.
 template <bool kPlain, class Out>
-void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots) {
+void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots,
+               const std::uint64_t* open = nullptr, std::uint64_t* painted = nullptr) {
     const int run = gr + 1;
     // Voxel j of the run, plainly: p.x = px0 - j, p.y = py0 - floor((d0 - j) / 2).
     const int px0 = gr + y + o.orgx, d0 = gr - y, py0 = 480 - z - o.orgy;
@@ -79,6 +165,10 @@ void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plo
         const std::uint64_t equal1 = equal << 1 | equal_before >> 63;
         std::uint64_t plotted = solid1;
         if (run - j0 < 64) plotted &= (std::uint64_t{1} << (run - j0)) - 1;
+        if (open) {
+            plotted &= open[j0 / 64];
+            painted[j0 / 64] = plotted;
+        }
         while (plotted) {
             const int k = std::countr_zero(plotted);
             plotted &= plotted - 1;
@@ -146,7 +236,7 @@ bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int&
 }  // namespace
 
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done, render_limits limits) {
+            workers& team, const slice_done& done, render_limits limits, slice_order order) {
     const int gr = g.gr;
     if (gr <= 0) return true;
     const int run = gr + 1;
@@ -174,6 +264,14 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     a_grid a;
     if (shared_a) prepare_a(ar, ai, a);
 
+    const bool plain = plain_projection(gr, o);
+    // Front first needs the rays of the plain projection.
+    const bool front =
+        order == slice_order::front_first && plain && gr <= cover_map::largest_gr;
+    std::optional<cover_map> cover;
+    if (front) cover.emplace(gr, o);
+    const int words = (run + 63) / 64;  // of a run's bits
+
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
     // All memory of the walk is taken here, on this thread: threads that allocate and
@@ -184,36 +282,71 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         reserve_scratch(me.scratch, piece);
         me.classes.resize(piece + 64);
         for (auto& p : me.plots) p.reserve(piece);
+        if (front) {
+            me.open.resize(static_cast<std::size_t>(most_rows) * words);
+            me.wanted.resize(me.open.size());
+        }
+    }
+    // Front first: the pixels each row of the slices in flight has plotted, by parity,
+    // and (with helpers) the pixels on the screen.
+    std::vector<std::uint64_t> painted_rows[2];
+    std::vector<std::uint8_t> painted;
+    if (front) {
+        for (auto& p : painted_rows) p.resize(static_cast<std::size_t>(gr) * words);
+        if (size > 1) painted.assign(std::size(s.pixels), 0);
     }
     walk_state w;
-    const bool plain = plain_projection(gr, o);
+    // Slice n of the walk.
+    const auto slice_z = [&](int n) { return front ? gr - 1 - n : n; };
 
     // Takes one piece of an open slice and notes its pixels; false when none is left.
     auto work = [&](member& me) {
         std::int64_t k0 = 0;
         int n = 0;
         if (!take_rows(w, gr, size, most_rows, k0, n)) return false;
-        const int z = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
+        const int sn = static_cast<int>(k0 / gr), y0 = static_cast<int>(k0 % gr);
+        const int z = slice_z(sn);
+        point_mask wanted;
+        if (front) {
+            for (int r = 0; r < n; ++r) {
+                const std::size_t at = static_cast<std::size_t>(r) * words;
+                cover->open_pixels(y0 + r, z, me.open.data() + at);
+                wanted_voxels(me.open.data() + at, words, me.wanted.data() + at);
+            }
+            wanted = {me.wanted.data(), static_cast<std::size_t>(words)};
+        }
         me.classes.resize(static_cast<std::size_t>(run) * n + 64);
         if (shared_a) {
-            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes,
+                           wanted);
         } else {
             prepare_a(ar, std::span(ai).subspan(y0, n), me.a);
-            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes);
+            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes,
+                           wanted);
         }
         // Alone, the caller plots in the painter's order as it goes.
         for (int r = 0; r < n; ++r) {
             const std::uint8_t* cls = me.classes.data() + static_cast<std::size_t>(run) * r;
-            if (size == 1 && plain)
-                shade_run<true>(cls, gr, y0 + r, z, o, s);
-            else if (size == 1)
-                shade_run<false>(cls, gr, y0 + r, z, o, s);
-            else if (plain)
-                shade_run<true>(cls, gr, y0 + r, z, o, me.plots[z % 2]);
-            else
-                shade_run<false>(cls, gr, y0 + r, z, o, me.plots[z % 2]);
+            const int y = y0 + r;
+            if (front) {
+                const std::uint64_t* open = me.open.data() + static_cast<std::size_t>(r) * words;
+                std::uint64_t* done_row =
+                    painted_rows[sn % 2].data() + static_cast<std::size_t>(y) * words;
+                if (size == 1)
+                    shade_run<true>(cls, gr, y, z, o, s, open, done_row);
+                else
+                    shade_run<true>(cls, gr, y, z, o, me.plots[sn % 2], open, done_row);
+            } else if (size == 1 && plain) {
+                shade_run<true>(cls, gr, y, z, o, s);
+            } else if (size == 1) {
+                shade_run<false>(cls, gr, y, z, o, s);
+            } else if (plain) {
+                shade_run<true>(cls, gr, y, z, o, me.plots[sn % 2]);
+            } else {
+                shade_run<false>(cls, gr, y, z, o, me.plots[sn % 2]);
+            }
         }
-        w.rows_done[z % 2].fetch_add(n, std::memory_order_release);
+        w.rows_done[sn % 2].fetch_add(n, std::memory_order_release);
         return true;
     };
 
@@ -236,22 +369,34 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         };
         w.open.store(static_cast<std::int64_t>(std::min(gr, 2)) * gr, std::memory_order_release);
         tell();
-        for (int z = 0; z < gr; ++z) {
-            const int b = z % 2;
+        for (int sn = 0; sn < gr; ++sn) {
+            const int b = sn % 2;
             for (int spin = 0; w.rows_done[b].load(std::memory_order_acquire) < gr;)
                 if (!work(me)) relax(spin++);
             for (member& m : members) {
-                for (const plot p : m.plots[b])
-                    s.pixels[p & 0xFFFFFF] = static_cast<std::uint8_t>(p >> 24);
+                for (const plot p : m.plots[b]) {
+                    const std::uint32_t at = p & 0xFFFFFF;
+                    // Front first, a helper may have seen a pixel still open that a
+                    // slice nearer the front has painted since.
+                    if (front) {
+                        if (painted[at]) continue;
+                        painted[at] = 1;
+                    }
+                    s.pixels[at] = static_cast<std::uint8_t>(p >> 24);
+                }
                 m.plots[b].clear();
             }
-            w.rows_done[b].store(0, std::memory_order_relaxed);  // now for slice z + 2
-            if (done && !done(z)) {
+            if (front)
+                for (int y = 0; y < gr; ++y)
+                    cover->paint(y, slice_z(sn),
+                                 painted_rows[b].data() + static_cast<std::size_t>(y) * words);
+            w.rows_done[b].store(0, std::memory_order_relaxed);  // now for slice sn + 2
+            if (done && !done(sn)) {
                 complete = false;
                 break;
             }
-            if (z + 2 < gr) {
-                w.open.store(static_cast<std::int64_t>(z + 3) * gr, std::memory_order_release);
+            if (sn + 2 < gr) {
+                w.open.store(static_cast<std::int64_t>(sn + 3) * gr, std::memory_order_release);
                 tell();
             }
         }
@@ -263,9 +408,9 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
 }
 
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            unsigned threads, const slice_done& done) {
+            unsigned threads, const slice_done& done, slice_order order) {
     workers team(threads);
-    return render(g, o, inskin, outskin, s, team, done);
+    return render(g, o, inskin, outskin, s, team, done, {}, order);
 }
 
 }  // namespace fourd

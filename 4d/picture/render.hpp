@@ -18,14 +18,24 @@ struct render_limits {
     std::int64_t shared_a_points = std::int64_t{1} << 21;
 };
 
-// Walks the cube like `traverse` and plots the same pixels. done(z) is called on the
-// calling thread for z = 0, 1, ... in order, once slices 0 ... z are on the screen;
-// false stops the walk and render returns false.
+// The order in which the slices go onto the screen. back_first: z = 0, 1, ..., each
+// painting over the ones before (as a window shows the picture growing). front_first:
+// z = gr - 1 down to 0, each pixel painted only by the slice that would have painted it
+// last, and voxels whose pixels are all painted already are not computed at all. The
+// finished screen is the same; front_first is for pictures looked at when complete.
+// (It needs the plain projection, see render.cpp; otherwise the walk goes back first.)
+enum class slice_order { back_first, front_first };
+
+// Walks the cube like `traverse` and plots the same pixels. done(n) is called on the
+// calling thread for n = 0, 1, ... in order, once n + 1 slices are on the screen (in
+// back_first order slices 0 ... n); false stops the walk and render returns false.
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done = {}, render_limits limits = {});
+            workers& team, const slice_done& done = {}, render_limits limits = {},
+            slice_order order = slice_order::back_first);
 
 // The same on a team of its own of `threads` threads (0: one per hardware thread).
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            unsigned threads, const slice_done& done = {});
+            unsigned threads, const slice_done& done = {},
+            slice_order order = slice_order::back_first);
 
 }  // namespace fourd

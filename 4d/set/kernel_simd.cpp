@@ -240,7 +240,8 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
 template <bool kClasses>
 void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
           std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-          std::int16_t* HWY_RESTRICT counts, std::uint8_t* HWY_RESTRICT classes) {
+          std::int16_t* HWY_RESTRICT counts, std::uint8_t* HWY_RESTRICT classes,
+          point_mask wanted) {
     const D d;
     const hn::Rebind<std::int16_t, D> d16;
     const hn::Rebind<std::uint8_t, D> d8;
@@ -273,6 +274,12 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     // Orbits still running after the first passes: solid already if they have survived
     // enough tests; equal to inskin only once they survive the last.
     const V running = hn::Set(d, fused >= solid_tests ? solid_bit : 0);
+    // Lane l stands for bit l of a row's wanted bits (vectors never straddle a word).
+    static_assert(64 % max_lanes == 0 || max_lanes > 64);
+    alignas(64) static constexpr std::int32_t lane_bit_table[16] = {
+        1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+    const V lane_bit = hn::LoadU(d, lane_bit_table);
+    const std::uint64_t lane_bits = lanes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lanes) - 1;
 
     // The first passes on every point. Counts (classes) are written here for every
     // point: the pass that found it outside, or inskin for now.
@@ -282,12 +289,23 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
         const V vai = hn::Set(d, a.ai[row0 + r]);
         for (std::size_t j = 0; j < m; j += lanes) {
             const std::size_t at = r * m + j, from = row0 * m + at;
+            M want = hn::FirstN(d, m - j);
+            if (wanted.bits) {
+                const std::uint64_t w = (wanted.bits[r * wanted.stride + j / 64] >> (j % 64)) & lane_bits;
+                if (w == 0) {
+                    // Nobody looks at these points: their classes may be anything.
+                    if constexpr (kClasses)
+                        store_part(d8, hn::Zero(d8), classes + at, m - j);
+                    continue;
+                }
+                want = hn::And(want, hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit));
+            }
             const V var = hn::LoadU(d, a.ar.data() + j);
             const V ar2 = hn::LoadU(d, a.ar2.data() + j);
             // Pass 1 tests z0 = -a, whose squares are those of a.
             const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
             V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
-            M alive = hn::And(hn::FirstN(d, m - j), inside1);
+            M alive = hn::And(want, inside1);
             if (tests >= 2) {
                 V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
                 V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
@@ -353,13 +371,13 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
 
 void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                 std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
-    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, nullptr);
+    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, nullptr, {});
 }
 
 void ClassesImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                  std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                 std::uint8_t* HWY_RESTRICT classes) {
-    Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes);
+                 std::uint8_t* HWY_RESTRICT classes, point_mask wanted) {
+    Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes, wanted);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -378,7 +396,7 @@ namespace {
 using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
                            kernel_scratch&, std::int16_t*);
 using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
-                            std::int16_t, kernel_scratch&, std::uint8_t*);
+                            std::int16_t, kernel_scratch&, std::uint8_t*, point_mask);
 using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
 
 struct variant {
@@ -465,8 +483,8 @@ void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br
 
 void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                     std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    std::span<std::uint8_t> classes) {
-    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes.data());
+                    std::span<std::uint8_t> classes, point_mask wanted) {
+    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes.data(), wanted);
 }
 
 void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {

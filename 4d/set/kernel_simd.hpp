@@ -51,11 +51,19 @@ constexpr std::uint8_t class_of(int count, std::int16_t inskin, std::int16_t out
                                      (count == inskin ? equal_bit : 0));
 }
 
+// Which points of a block are wanted: point j of row r when bit j % 64 of
+// bits[r * stride + j / 64] is set. No bits: every point.
+struct point_mask {
+    const std::uint64_t* bits = nullptr;
+    std::size_t stride = 0;
+};
+
 // classes[r * a.run + j] = class_of(the count kernel_counts gives there); cheaper, as
-// orbits that leave early need no count.
+// orbits that leave early need no count. Where `wanted` has no bit the class is
+// arbitrary, and such points cost little or nothing.
 void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                     std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    std::span<std::uint8_t> classes);
+                    std::span<std::uint8_t> classes, point_mask wanted = {});
 
 // A block of points sharing br and bi: every ar of a run against every ai of some rows.
 struct kernel_grid {
