@@ -49,20 +49,24 @@ public:
           bits_(std::make_unique<std::atomic<std::uint64_t>[]>(words_ * (2 * gr - 1))) {
         for (std::size_t i = 0; i < words_ * (2 * gr - 1); ++i)
             bits_[i].store(~std::uint64_t{0}, std::memory_order_relaxed);
-        // The ray of each pixel on the screen: px = gr + orgx + w - u and
-        // py = 480 - orgy - floor((gr - w - u) / 2).
-        for (int py = 0; py < screen_height; ++py)
-            for (int px = 0; px < screen_width; ++px) {
-                const int a = px - gr - o.orgx, b = 480 - o.orgy - py;
-                int sum = gr - 2 * b;  // w + u, of the parity of w - u
-                if ((sum - a) % 2 != 0) --sum;
-                const int u = (sum - a) / 2, w = (sum + a) / 2;
-                if (u < 1 - gr || u > gr || w < 1 - gr || w > gr - 1) continue;
-                const std::size_t bit = static_cast<std::size_t>(u + gr - 1);
-                std::atomic<std::uint64_t>& word = bits_[row(w) + bit / 64];
-                word.store(word.load(std::memory_order_relaxed) & ~(std::uint64_t{1} << (bit % 64)),
-                           std::memory_order_relaxed);
+        // The rays whose pixels are on the screen, a run of u per w: the pixel is at
+        // px = gr + orgx + w - u and py = 480 - orgy - floor((gr - w - u) / 2).
+        for (int w = 1 - gr; w <= gr - 1; ++w) {
+            const int lo = std::max({gr + o.orgx + w - (screen_width - 1),
+                                     gr - w - 2 * (screen_height - o.orgy) - 1, 1 - gr});
+            const int hi = std::min({gr + o.orgx + w, gr - w - 2 * (1 - o.orgy), gr});
+            if (lo > hi) continue;
+            const std::size_t b0 = static_cast<std::size_t>(lo + gr - 1);
+            const std::size_t b1 = static_cast<std::size_t>(hi + gr - 1) + 1;  // past the last
+            for (std::size_t q = b0 / 64; q * 64 < b1; ++q) {
+                const std::size_t from = std::max(b0, q * 64) - q * 64;
+                const std::size_t to = std::min(b1, q * 64 + 64) - q * 64;
+                const std::uint64_t ones = ~std::uint64_t{0};
+                const std::uint64_t mask = (ones << from) & (to == 64 ? ones : ~(ones << to));
+                std::atomic<std::uint64_t>& word = bits_[row(w) + q];
+                word.store(word.load(std::memory_order_relaxed) & ~mask, std::memory_order_relaxed);
             }
+        }
     }
 
     // Bit j of out (j = 0 ... gr): pixel j of row y, slice z is still open. Pixel 0 is

@@ -274,6 +274,8 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     // Orbits still running after the first passes: solid already if they have survived
     // enough tests; equal to inskin only once they survive the last.
     const V running = hn::Set(d, fused >= solid_tests ? solid_bit : 0);
+    const V class1 = hn::Set(d, class_of(1, inskin, outskin));
+    const V class2 = hn::Set(d, class_of(2, inskin, outskin));
     // Lane l stands for bit l of a row's wanted bits (vectors never straddle a word).
     static_assert(64 % max_lanes == 0 || max_lanes > 64);
     alignas(64) static constexpr std::int32_t lane_bit_table[16] = {
@@ -328,9 +330,14 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
                 }
             }
             if constexpr (kClasses) {
-                V c = hn::Or(hn::IfThenZeroElse(hn::Lt(count, vout), hn::Set(d, solid_bit)),
-                             hn::IfThenElseZero(hn::Eq(count, limit), hn::Set(d, equal_bit)));
-                if (tests > fused) c = hn::IfThenElse(alive, running, c);
+                V c;
+                if (tests > fused) {
+                    // Every count is 1, 2 or still running.
+                    c = hn::IfThenElse(alive, running, hn::IfThenElse(inside1, class2, class1));
+                } else {
+                    c = hn::Or(hn::IfThenZeroElse(hn::Lt(count, vout), hn::Set(d, solid_bit)),
+                               hn::IfThenElseZero(hn::Eq(count, limit), hn::Set(d, equal_bit)));
+                }
                 store_part(d8, hn::DemoteTo(d8, c), classes + at, m - j);
             } else {
                 store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
