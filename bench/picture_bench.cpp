@@ -1,5 +1,6 @@
-// The whole picture at gr = 350, walked by the reference and by the fast path, side by
-// side: seconds, ratio, and kernel passes per second per thread.
+// The whole picture at gr = 350, walked by the reference and by the fast path (back first,
+// as a window shows it, and front first, as a file gets it), side by side: seconds, ratio,
+// and kernel passes of the picture per second per thread.
 //
 //   picture_bench [--reps N] [--threads N,N,...] [--gr N]
 #include <chrono>
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     std::printf("gr %d, corners -1.5 -1.5 -1.5 0, side 3, orientations 1; kernel %s; "
                 "best of %d (reference: one run)\n",
                 gr, kernel_target_name(kernel_targets().front()).c_str(), reps);
-    std::printf("%-8s %-10s %7s %9s %8s %16s %s\n", "in/out", "path", "threads", "seconds",
+    std::printf("%-8s %-11s %7s %9s %8s %16s %s\n", "in/out", "path", "threads", "seconds",
                 "ratio", "passes/s/thread", "screen");
     for (const thresholds t : {thresholds{20, 12}, thresholds{200, 150}}) {
         const geometry g = typical_cube(gr, t);
@@ -97,19 +98,21 @@ int main(int argc, char** argv) {
 
         screen ref = opened();
         const double ref_s = best_seconds(1, [&] { traverse(g, o, t.inskin, t.outskin, ref); });
-        std::printf("%-8s %-10s %7d %9.4f %8.1f %16.3g\n", label, "reference", 1, ref_s, 1.0,
+        std::printf("%-8s %-11s %7d %9.4f %8.1f %16.3g\n", label, "reference", 1, ref_s, 1.0,
                     passes / ref_s);
-        for (unsigned n : team_sizes) {
-            workers team(n);
-            screen s = opened();
-            const double fast_s = best_seconds(reps, [&] {
-                s = opened();
-                render(g, o, t.inskin, t.outskin, s, team);
-            });
-            std::printf("%-8s %-10s %7u %9.4f %8.1f %16.3g %s\n", label, "fast", team.size(),
-                        fast_s, ref_s / fast_s, passes / fast_s / team.size(),
-                        s.pixels == ref.pixels ? "same" : "DIFFERENT");
-        }
+        for (const slice_order order : {slice_order::back_first, slice_order::front_first})
+            for (unsigned n : team_sizes) {
+                workers team(n);
+                screen s = opened();
+                const double fast_s = best_seconds(reps, [&] {
+                    s = opened();
+                    render(g, o, t.inskin, t.outskin, s, team, {}, {}, order);
+                });
+                std::printf("%-8s %-11s %7u %9.4f %8.1f %16.3g %s\n", label,
+                            order == slice_order::front_first ? "front first" : "back first",
+                            team.size(), fast_s, ref_s / fast_s, passes / fast_s / team.size(),
+                            s.pixels == ref.pixels ? "same" : "DIFFERENT");
+            }
         std::printf("%-8s %.3g kernel passes in the picture\n", label, passes);
     }
     return 0;
