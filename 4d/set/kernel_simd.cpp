@@ -70,15 +70,18 @@ constexpr pack_table<own_table ? max_lanes : 1> packing;
 
 struct packer {
     M mask;
-    unsigned bits = 0;
     std::size_t count = 0;
+    // The lane order, fetched once: the stores might alias the table for all the
+    // compiler knows, and it would fetch it again for each.
+    decltype(hn::SetTableIndices(D(), packing.lanes)) order;
 
     packer(D d, M m) : mask(m) {
         if constexpr (own_table) {
             std::uint8_t b[8] = {};
             hn::StoreMaskBits(d, m, b);
-            bits = b[0];
+            const unsigned bits = b[0];
             count = static_cast<std::size_t>(__builtin_popcount(bits));
+            order = hn::SetTableIndices(d, packing.lanes + bits * max_lanes);
         } else {
             count = hn::CountTrue(d, m);
         }
@@ -86,7 +89,6 @@ struct packer {
     // Stores the packed lanes at p; the lanes after the first count are garbage.
     void store(D d, V v, std::int32_t* p) const {
         if constexpr (own_table) {
-            const auto order = hn::SetTableIndices(d, packing.lanes + bits * max_lanes);
             hn::StoreU(hn::TableLookupLanes(v, order), d, p);
         } else {
             hn::CompressStore(v, mask, d, p);
@@ -291,17 +293,18 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
         const V vai = hn::Set(d, a.ai[row0 + r]);
         for (std::size_t j = 0; j < m; j += lanes) {
             const std::size_t at = r * m + j, from = row0 * m + at;
-            M want = hn::FirstN(d, m - j);
+            std::uint64_t w = lane_bits;
             if (wanted.bits) {
-                const std::uint64_t w = (wanted.bits[r * wanted.stride + j / 64] >> (j % 64)) & lane_bits;
+                w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
                 if (w == 0) {
                     // Nobody looks at these points: their classes may be anything.
                     if constexpr (kClasses)
                         store_part(d8, hn::Zero(d8), classes + at, m - j);
                     continue;
                 }
-                want = hn::And(want, hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit));
             }
+            if (j + lanes > m) w &= (std::uint64_t{1} << (m - j)) - 1;
+            const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
             const V var = hn::LoadU(d, a.ar.data() + j);
             const V ar2 = hn::LoadU(d, a.ar2.data() + j);
             // Pass 1 tests z0 = -a, whose squares are those of a.
