@@ -32,18 +32,38 @@ protected:
                 ASSERT_EQ(counts[r * ar.size() + j], kernel(ar[j], ai[r], br, bi, inskin))
                     << "ar " << ar[j] << " ai " << ai[r] << " br " << br << " bi " << bi
                     << " inskin " << inskin;
-        // The classes, for every outskin that splits the counts differently.
+        // The classes, for every outskin that splits the counts differently, of every point
+        // and of every third point only.
         a_grid a;
         prepare_a(ar, ai, a);
-        std::vector<std::uint8_t> classes(counts.size());
+        const std::size_t stride = (ar.size() + 63) / 64;
+        std::vector<std::uint64_t> solid(ai.size() * stride), equal(solid.size());
+        std::vector<std::uint64_t> thirds(solid.size());
+        for (std::size_t r = 0; r < ai.size(); ++r)
+            for (std::size_t j = 0; j < ar.size(); ++j)
+                if ((r + j) % 3 == 0) thirds[r * stride + j / 64] |= std::uint64_t{1} << (j % 64);
+        const auto bit = [&](const std::vector<std::uint64_t>& v, std::size_t r, std::size_t j) {
+            return (v[r * stride + j / 64] >> (j % 64)) & 1;
+        };
         for (std::int16_t outskin : {std::int16_t(-1), std::int16_t(1), std::int16_t(2),
                                      std::int16_t(3), std::int16_t(inskin / 2),
-                                     std::int16_t(inskin - 1), inskin, std::int16_t(inskin + 1)}) {
-            kernel_classes(a, 0, ai.size(), br, bi, inskin, outskin, scratch, classes);
-            for (std::size_t i = 0; i < counts.size(); ++i)
-                ASSERT_EQ(classes[i], class_of(counts[i], inskin, outskin))
-                    << "point " << i << " inskin " << inskin << " outskin " << outskin;
-        }
+                                     std::int16_t(inskin - 1), inskin, std::int16_t(inskin + 1)})
+            for (const bool all : {true, false}) {
+                kernel_classes(a, 0, ai.size(), br, bi, inskin, outskin, scratch,
+                               {solid.data(), equal.data(), stride},
+                               all ? point_mask{} : point_mask{thirds.data(), stride});
+                for (std::size_t r = 0; r < ai.size(); ++r)
+                    for (std::size_t j = 0; j < ar.size(); ++j) {
+                        if (!all && !bit(thirds, r, j)) continue;
+                        const std::uint8_t c = class_of(counts[r * ar.size() + j], inskin, outskin);
+                        ASSERT_EQ(bit(solid, r, j), (c & solid_bit) != 0)
+                            << "point " << r << ", " << j << " inskin " << inskin << " outskin "
+                            << outskin << (all ? "" : ", every third");
+                        ASSERT_EQ(bit(equal, r, j), (c & equal_bit) != 0)
+                            << "point " << r << ", " << j << " inskin " << inskin << " outskin "
+                            << outskin << (all ? "" : ", every third");
+                    }
+            }
     }
 };
 

@@ -10,9 +10,6 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "set/kernel_simd.hpp"
 
@@ -29,7 +26,7 @@ using plot = std::uint32_t;
 struct member {
     kernel_scratch scratch;
     a_grid a;  // for cubes too large to share the first steps
-    std::vector<std::uint8_t> classes;
+    std::vector<std::uint64_t> solid, equal;  // the classes of a piece, as bits per row
     std::vector<plot> plots[2];  // of the slices in flight, by slice parity
     // Front first: per row of the piece, the pixels still open and the voxels wanted.
     std::vector<std::uint64_t> open, wanted;
@@ -119,45 +116,24 @@ void wanted_voxels(const std::uint64_t* open, int words, std::uint64_t* wanted) 
     }
 }
 
-// 64 class bytes, bit b of each, as 64 bits (voxel i at bit i).
-template <int b>
-std::uint64_t bits_of(const std::uint8_t* cls) {
-    std::uint64_t r = 0;
-#if defined(__SSE2__)
-    for (int k = 0; k < 64; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cls + k));
-        // Bit b of each byte to its top bit; no bit crosses into another byte's top.
-        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(v, 7 - b)));
-        r |= static_cast<std::uint64_t>(m) << k;
-    }
-#else
-    for (int k = 0; k < 64; k += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, cls + k, 8);
-        r |= ((((x >> b) & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << k;
-    }
-#endif
-    return r;
-}
-
 // The shading of one run (`shading` voxel by voxel, in closed form), noting the pixels
 // it plots. Voxel j of the run (x = gr - j) gets a pixel exactly when voxel j - 1 is
 // solid; its colour is 4 s(j) + 2 + s(j - 2) plus -1, or +1 when voxel j - 1 was
 // plotted itself (s(j - 2)) and its count differs from inskin. The run is taken 64
-// voxels at a time as bit masks. cls must be readable 64 bytes past the run.
+// voxels at a time as bit masks (solid and equal: the run's classes, bit j for voxel j).
 // With a screen instead of a list the pixels go straight onto it (no helpers). kPlain:
 // see plain_projection. With open (bit j: pixel j may be plotted), only those pixels,
 // and the ones plotted are noted in painted.
 template <bool kPlain, class Out>
-void shade_run(const std::uint8_t* cls, int gr, int y, int z, origin o, Out& plots,
+void shade_run(const std::uint64_t* solid_run, const std::uint64_t* equal_run, int gr, int y,
+               int z, origin o, Out& plots,
                const std::uint64_t* open = nullptr, std::uint64_t* painted = nullptr) {
     const int run = gr + 1;
     // Voxel j of the run, plainly: p.x = px0 - j, p.y = py0 - floor((d0 - j) / 2).
     const int px0 = gr + y + o.orgx, d0 = gr - y, py0 = 480 - z - o.orgy;
     std::uint64_t solid_before = 0, equal_before = 0;  // the previous 64 voxels
     for (int j0 = 0; j0 < run; j0 += 64) {
-        static_assert(solid_bit == 1 && equal_bit == 2);
-        std::uint64_t solid = bits_of<0>(cls + j0), equal = bits_of<1>(cls + j0);
+        std::uint64_t solid = solid_run[j0 / 64], equal = equal_run[j0 / 64];
         if (run - j0 < 64) {
             const std::uint64_t in_run = (std::uint64_t{1} << (run - j0)) - 1;
             solid &= in_run;
@@ -284,7 +260,8 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     for (member& me : members) {
         const std::size_t piece = static_cast<std::size_t>(most_rows) * run;
         reserve_scratch(me.scratch, piece);
-        me.classes.resize(piece + 64);
+        me.solid.resize(static_cast<std::size_t>(most_rows) * words);
+        me.equal.resize(me.solid.size());
         for (auto& p : me.plots) p.reserve(piece);
         if (front) {
             me.open.resize(static_cast<std::size_t>(most_rows) * words);
@@ -319,35 +296,36 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             }
             wanted = {me.wanted.data(), static_cast<std::size_t>(words)};
         }
-        me.classes.resize(static_cast<std::size_t>(run) * n + 64);
+        const class_bits classes{me.solid.data(), me.equal.data(),
+                                 static_cast<std::size_t>(words)};
         if (shared_a) {
-            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes,
-                           wanted);
+            kernel_classes(a, y0, n, br[z], g.wecke, inskin, outskin, me.scratch, classes, wanted);
         } else {
             prepare_a(ar, std::span(ai).subspan(y0, n), me.a);
-            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, me.classes,
+            kernel_classes(me.a, 0, n, br[z], g.wecke, inskin, outskin, me.scratch, classes,
                            wanted);
         }
         // Alone, the caller plots in the painter's order as it goes.
         for (int r = 0; r < n; ++r) {
-            const std::uint8_t* cls = me.classes.data() + static_cast<std::size_t>(run) * r;
+            const std::uint64_t* solid = me.solid.data() + static_cast<std::size_t>(r) * words;
+            const std::uint64_t* equal = me.equal.data() + static_cast<std::size_t>(r) * words;
             const int y = y0 + r;
             if (front) {
                 const std::uint64_t* open = me.open.data() + static_cast<std::size_t>(r) * words;
                 std::uint64_t* done_row =
                     painted_rows[sn % 2].data() + static_cast<std::size_t>(y) * words;
                 if (size == 1)
-                    shade_run<true>(cls, gr, y, z, o, s, open, done_row);
+                    shade_run<true>(solid, equal, gr, y, z, o, s, open, done_row);
                 else
-                    shade_run<true>(cls, gr, y, z, o, me.plots[sn % 2], open, done_row);
+                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % 2], open, done_row);
             } else if (size == 1 && plain) {
-                shade_run<true>(cls, gr, y, z, o, s);
+                shade_run<true>(solid, equal, gr, y, z, o, s);
             } else if (size == 1) {
-                shade_run<false>(cls, gr, y, z, o, s);
+                shade_run<false>(solid, equal, gr, y, z, o, s);
             } else if (plain) {
-                shade_run<true>(cls, gr, y, z, o, me.plots[sn % 2]);
+                shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % 2]);
             } else {
-                shade_run<false>(cls, gr, y, z, o, me.plots[sn % 2]);
+                shade_run<false>(solid, equal, gr, y, z, o, me.plots[sn % 2]);
             }
         }
         w.rows_done[sn % 2].fetch_add(n, std::memory_order_release);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "set/kernel_simd.hpp"
 
@@ -239,24 +240,42 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
 // point only its class (solid_bit, equal_bit), and the orbits that leave need no note:
 // the survivors of test outskin - 1 are solid, those of the last test equal inskin.
 // Otherwise it gives the exact counts.
+// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register).
+HWY_INLINE std::uint64_t bits_of(D d, M m) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    (void)d;
+    return hn::detail::BitsFromMask(m);
+#else
+    std::uint8_t b[8] = {};
+    hn::StoreMaskBits(d, m, b);
+    std::uint64_t r;
+    std::memcpy(&r, b, sizeof r);
+    return r;
+#endif
+}
+
+// All ones when b, else none.
+constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
+
 template <bool kClasses>
 void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
           std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-          std::int16_t* HWY_RESTRICT counts, std::uint8_t* HWY_RESTRICT classes,
-          point_mask wanted) {
+          std::int16_t* HWY_RESTRICT counts, class_bits classes, point_mask wanted) {
     const D d;
     const hn::Rebind<std::int16_t, D> d16;
-    const hn::Rebind<std::uint8_t, D> d8;
     const std::size_t lanes = hn::Lanes(d);
     const std::size_t m = a.run;
     const std::size_t total = m * rows;
     // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
     const int tests = inskin - 1;
     if (tests <= 0 || total == 0) {
-        if constexpr (kClasses)
-            std::fill(classes, classes + total, class_of(1, inskin, outskin));
-        else
+        if constexpr (kClasses) {
+            const std::uint8_t c = class_of(1, inskin, outskin);
+            std::fill(classes.solid, classes.solid + rows * classes.stride, all_if(c & solid_bit));
+            std::fill(classes.equal, classes.equal + rows * classes.stride, all_if(c & equal_bit));
+        } else {
             std::fill(counts, counts + total, std::int16_t{1});
+        }
         return;
     }
     // Tests an orbit survives to become solid (count >= outskin).
@@ -267,23 +286,28 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     if (s.zr.size() < room) reserve_scratch(s, total);
     const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
     finished_log log{s.escaped.data(), s.escaped_pass.data()};
+    // An orbit's id: where its count goes, or with classes its bit.
+    const std::size_t id_row = kClasses ? classes.stride * 64 : m;
 
     const V br = hn::Set(d, br_), bi = hn::Set(d, bi_);
     const V bound = hn::Set(d, escape_bound);
     const V iota = hn::Iota(d, 0);
     const V limit = hn::Set(d, inskin), vout = hn::Set(d, outskin);
     const int fused = std::min(tests, first_passes);
-    // Orbits still running after the first passes: solid already if they have survived
-    // enough tests; equal to inskin only once they survive the last.
-    const V running = hn::Set(d, fused >= solid_tests ? solid_bit : 0);
-    const V class1 = hn::Set(d, class_of(1, inskin, outskin));
-    const V class2 = hn::Set(d, class_of(2, inskin, outskin));
+    // The classes of the counts 1 and 2 and of the orbits still running after the first
+    // passes: solid already if they have survived enough tests; equal to inskin only
+    // once they survive the last.
+    const auto all_lanes_if = [&](bool b) { return hn::Set(d, b ? -1 : 0); };
+    const V solid1 = all_lanes_if(1 >= outskin), equal1 = all_lanes_if(1 == inskin);
+    const V solid2 = all_lanes_if(2 >= outskin), equal2 = all_lanes_if(2 == inskin);
+    const V solid_running = all_lanes_if(fused >= solid_tests);
     // Lane l stands for bit l of a row's wanted bits (vectors never straddle a word).
     static_assert(64 % max_lanes == 0 || max_lanes > 64);
     alignas(64) static constexpr std::int32_t lane_bit_table[16] = {
         1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
     const V lane_bit = hn::LoadU(d, lane_bit_table);
-    const std::uint64_t lane_bits = lanes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lanes) - 1;
+    const std::uint64_t lane_bits =
+        lanes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lanes) - 1;
 
     // The first passes on every point. Counts (classes) are written here for every
     // point: the pass that found it outside, or inskin for now.
@@ -291,59 +315,68 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     for (std::size_t r = 0; r < rows; ++r) {
         const V ai2 = hn::Set(d, a.ai2[row0 + r]);
         const V vai = hn::Set(d, a.ai[row0 + r]);
+        std::uint64_t solid_word = 0, equal_word = 0;  // of the classes
         for (std::size_t j = 0; j < m; j += lanes) {
             const std::size_t at = r * m + j, from = row0 * m + at;
             std::uint64_t w = lane_bits;
-            if (wanted.bits) {
-                w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
-                if (w == 0) {
-                    // Nobody looks at these points: their classes may be anything.
-                    if constexpr (kClasses)
-                        store_part(d8, hn::Zero(d8), classes + at, m - j);
-                    continue;
-                }
-            }
+            if (wanted.bits) w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
             if (j + lanes > m) w &= (std::uint64_t{1} << (m - j)) - 1;
-            const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
-            const V var = hn::LoadU(d, a.ar.data() + j);
-            const V ar2 = hn::LoadU(d, a.ar2.data() + j);
-            // Pass 1 tests z0 = -a, whose squares are those of a.
-            const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
-            V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
-            M alive = hn::And(want, inside1);
-            if (tests >= 2) {
-                V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
-                V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
-                // Cheaper made again than fetched from memory.
-                const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
-                const V ahelp3 = times3(hn::Sub(ar2, ai2));
-                for (int pass = 2; pass <= fused; ++pass) {
-                    const V zi2 = prod(zi, zi);
-                    const V sum = hn::Add(prod(zr, zr), zi2);
-                    const M inside = hn::Lt(sum, bound);
-                    count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
-                    alive = hn::And(alive, inside);
-                    // Far from the body whole vectors leave together.
-                    if (pass == tests || hn::AllFalse(d, alive)) break;
-                    step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+            // Points nobody looks at are left out; their classes may be anything.
+            if (w != 0 || !kClasses) {
+                const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
+                const V var = hn::LoadU(d, a.ar.data() + j);
+                const V ar2 = hn::LoadU(d, a.ar2.data() + j);
+                // Pass 1 tests z0 = -a, whose squares are those of a.
+                const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
+                V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
+                M alive = hn::And(want, inside1);
+                if (tests >= 2) {
+                    V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
+                    V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
+                    // Cheaper made again than fetched from memory.
+                    const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                    const V ahelp3 = times3(hn::Sub(ar2, ai2));
+                    for (int pass = 2; pass <= fused; ++pass) {
+                        const V zi2 = prod(zi, zi);
+                        const V sum = hn::Add(prod(zr, zr), zi2);
+                        const M inside = hn::Lt(sum, bound);
+                        count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
+                        alive = hn::And(alive, inside);
+                        // Far from the body whole vectors leave together.
+                        if (pass == tests || hn::AllFalse(d, alive)) break;
+                        step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                    }
+                    if (tests > fused && !hn::AllFalse(d, alive)) {
+                        const V id = hn::Add(
+                            iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
+                        n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
+                    }
                 }
-                if (tests > fused && !hn::AllFalse(d, alive)) {
-                    const V id = hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(at)));
-                    n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
+                if constexpr (kClasses) {
+                    std::uint64_t sb, eb;
+                    if (tests > fused) {
+                        // Every count is 1, 2 or still running.
+                        sb = bits_of(d, hn::MaskFromVec(hn::IfThenElse(
+                                            alive, solid_running,
+                                            hn::IfThenElse(inside1, solid2, solid1))));
+                        eb = bits_of(d, hn::MaskFromVec(hn::IfThenZeroElse(
+                                            alive, hn::IfThenElse(inside1, equal2, equal1))));
+                    } else {
+                        sb = bits_of(d, hn::Not(hn::Lt(count, vout)));
+                        eb = bits_of(d, hn::Eq(count, limit));
+                    }
+                    solid_word |= (sb & lane_bits) << (j % 64);
+                    equal_word |= (eb & lane_bits) << (j % 64);
+                } else {
+                    store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
                 }
             }
             if constexpr (kClasses) {
-                V c;
-                if (tests > fused) {
-                    // Every count is 1, 2 or still running.
-                    c = hn::IfThenElse(alive, running, hn::IfThenElse(inside1, class2, class1));
-                } else {
-                    c = hn::Or(hn::IfThenZeroElse(hn::Lt(count, vout), hn::Set(d, solid_bit)),
-                               hn::IfThenElseZero(hn::Eq(count, limit), hn::Set(d, equal_bit)));
+                if ((j + lanes) % 64 == 0 || j + lanes >= m) {
+                    classes.solid[r * classes.stride + j / 64] = solid_word;
+                    classes.equal[r * classes.stride + j / 64] = equal_word;
+                    solid_word = equal_word = 0;
                 }
-                store_part(d8, hn::DemoteTo(d8, c), classes + at, m - j);
-            } else {
-                store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
             }
         }
     }
@@ -366,9 +399,14 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
             round<1, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
         n = w;
         if constexpr (kClasses) {
-            const std::uint8_t bit = (mark_solid ? solid_bit : 0) | (last == tests ? equal_bit : 0);
-            if (bit)
-                for (std::size_t k = 0; k < n; ++k) classes[o.id[k]] |= bit;
+            const auto mark = [&](std::uint64_t* HWY_RESTRICT bits) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    const auto id = static_cast<std::uint32_t>(o.id[k]);
+                    bits[id / 64] |= std::uint64_t{1} << (id % 64);
+                }
+            };
+            if (mark_solid) mark(classes.solid);
+            if (last == tests) mark(classes.equal);
         }
         first = last + 1;
     }
@@ -381,12 +419,12 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
 
 void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                 std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
-    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, nullptr, {});
+    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, {}, {});
 }
 
 void ClassesImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                  std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                 std::uint8_t* HWY_RESTRICT classes, point_mask wanted) {
+                 class_bits classes, point_mask wanted) {
     Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes, wanted);
 }
 
@@ -406,7 +444,7 @@ namespace {
 using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
                            kernel_scratch&, std::int16_t*);
 using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
-                            std::int16_t, kernel_scratch&, std::uint8_t*, point_mask);
+                            std::int16_t, kernel_scratch&, class_bits, point_mask);
 using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
 
 struct variant {
@@ -493,8 +531,8 @@ void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br
 
 void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                     std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    std::span<std::uint8_t> classes, point_mask wanted) {
-    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes.data(), wanted);
+                    class_bits classes, point_mask wanted) {
+    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes, wanted);
 }
 
 void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {

@@ -58,12 +58,21 @@ struct point_mask {
     std::size_t stride = 0;
 };
 
-// classes[r * a.run + j] = class_of(the count kernel_counts gives there); cheaper, as
-// orbits that leave early need no count. Where `wanted` has no bit the class is
-// arbitrary, and such points cost little or nothing.
+// The classes of a block as bits: point j of row r is bit j % 64 of word
+// r * stride + j / 64, of solid (count >= outskin) and of equal (count = inskin). Both
+// must hold rows * stride words, stride at least (run + 63) / 64.
+struct class_bits {
+    std::uint64_t* solid = nullptr;
+    std::uint64_t* equal = nullptr;
+    std::size_t stride = 0;
+};
+
+// The classes of the counts kernel_counts gives (class_of); cheaper, as orbits that leave
+// early need no count. Bits past a row's end, and where `wanted` has no bit, are
+// arbitrary; such points cost little or nothing.
 void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
                     std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    std::span<std::uint8_t> classes, point_mask wanted = {});
+                    class_bits classes, point_mask wanted = {});
 
 // A block of points sharing br and bi: every ar of a run against every ai of some rows.
 struct kernel_grid {
