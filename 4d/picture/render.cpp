@@ -16,6 +16,9 @@
 namespace fourd {
 namespace {
 
+// Slices open at a time, at most.
+constexpr int most_in_flight = 4;
+
 // Voxels per piece of work: enough to keep the vectors full while the long orbits
 // run, few enough to stay in the caches and to share a slice out evenly.
 constexpr int piece_voxels = 2048;
@@ -27,7 +30,7 @@ struct member {
     kernel_scratch scratch;
     a_grid a;  // for cubes too large to share the first steps
     std::vector<std::uint64_t> solid, equal;  // the classes of a piece, as bits per row
-    std::vector<plot> plots[2];  // of the slices in flight, by slice parity
+    std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
     // Front first: per row of the piece, the pixels still open and the voxels wanted.
     std::vector<std::uint64_t> open, wanted;
 };
@@ -186,16 +189,22 @@ bool plain_projection(int gr, origin o) {
 }
 
 // The shared state of one picture. Rows are numbered through the whole cube, slice
-// after slice: row k is row k % gr of slice k / gr. Two slices are open at a time; the
-// threads note their pixels by slice, and the caller alone plots them, slice after
+// after slice: row k is row k % gr of slice k / gr. Up to `depth` slices are open at a
+// time (more for larger teams, which would otherwise wait for the caller to plot one
+// before the next opens); the threads note their pixels by slice, and the caller alone plots them, slice after
 // slice, once every row of the slice is done: so the painter's order holds, no two
 // threads write near each other on the screen, and the display reads a screen that
 // nothing else touches.
+// Each counter on a cache line of its own: every thread changes them, and the caller
+// watches them.
 struct walk_state {
-    std::atomic<std::int64_t> next{0};  // the next row to take
-    std::atomic<std::int64_t> open{0};  // rows below this may be taken
-    std::atomic<int> rows_done[2] = {0, 0};  // of the slices in flight, by parity
-    std::atomic<bool> over{false};
+    struct alignas(64) done_count {
+        std::atomic<int> rows{0};
+    };
+    alignas(64) std::atomic<std::int64_t> next{0};  // the next row to take
+    alignas(64) std::atomic<std::int64_t> open{0};  // rows below this may be taken
+    done_count rows_done[most_in_flight];  // of the slices in flight, by slice % depth
+    alignas(64) std::atomic<bool> over{false};
     std::atomic<std::uint32_t> news{0};  // changes with open and over, to wait on
 };
 
@@ -254,6 +263,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
 
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
+    const int depth = std::clamp(size, 2, most_in_flight);
     // All memory of the walk is taken here, on this thread: threads that allocate and
     // touch memory of their own wait for each other in the kernel.
     std::vector<member> members(team.size());
@@ -268,9 +278,9 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             me.wanted.resize(me.open.size());
         }
     }
-    // Front first: the pixels each row of the slices in flight has plotted, by parity,
+    // Front first: the pixels each row of the slices in flight has plotted, by slice % depth,
     // and (with helpers) the pixels on the screen.
-    std::vector<std::uint64_t> painted_rows[2];
+    std::vector<std::uint64_t> painted_rows[most_in_flight];
     std::vector<std::uint8_t> painted;
     if (front) {
         for (auto& p : painted_rows) p.resize(static_cast<std::size_t>(gr) * words);
@@ -313,22 +323,22 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             if (front) {
                 const std::uint64_t* open = me.open.data() + static_cast<std::size_t>(r) * words;
                 std::uint64_t* done_row =
-                    painted_rows[sn % 2].data() + static_cast<std::size_t>(y) * words;
+                    painted_rows[sn % depth].data() + static_cast<std::size_t>(y) * words;
                 if (size == 1)
                     shade_run<true>(solid, equal, gr, y, z, o, s, open, done_row);
                 else
-                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % 2], open, done_row);
+                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth], open, done_row);
             } else if (size == 1 && plain) {
                 shade_run<true>(solid, equal, gr, y, z, o, s);
             } else if (size == 1) {
                 shade_run<false>(solid, equal, gr, y, z, o, s);
             } else if (plain) {
-                shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % 2]);
+                shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth]);
             } else {
-                shade_run<false>(solid, equal, gr, y, z, o, me.plots[sn % 2]);
+                shade_run<false>(solid, equal, gr, y, z, o, me.plots[sn % depth]);
             }
         }
-        w.rows_done[sn % 2].fetch_add(n, std::memory_order_release);
+        w.rows_done[sn % depth].rows.fetch_add(n, std::memory_order_release);
         return true;
     };
 
@@ -349,11 +359,12 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             w.news.fetch_add(1, std::memory_order_release);
             w.news.notify_all();
         };
-        w.open.store(static_cast<std::int64_t>(std::min(gr, 2)) * gr, std::memory_order_release);
+        w.open.store(static_cast<std::int64_t>(std::min(gr, depth)) * gr,
+                     std::memory_order_release);
         tell();
         for (int sn = 0; sn < gr; ++sn) {
-            const int b = sn % 2;
-            for (int spin = 0; w.rows_done[b].load(std::memory_order_acquire) < gr;)
+            const int b = sn % depth;
+            for (int spin = 0; w.rows_done[b].rows.load(std::memory_order_acquire) < gr;)
                 if (!work(me)) relax(spin++);
             for (member& m : members) {
                 for (const plot p : m.plots[b]) {
@@ -372,13 +383,14 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
                 for (int y = 0; y < gr; ++y)
                     cover->paint(y, slice_z(sn),
                                  painted_rows[b].data() + static_cast<std::size_t>(y) * words);
-            w.rows_done[b].store(0, std::memory_order_relaxed);  // now for slice sn + 2
+            w.rows_done[b].rows.store(0, std::memory_order_relaxed);  // now for slice sn + depth
             if (done && !done(sn)) {
                 complete = false;
                 break;
             }
-            if (sn + 2 < gr) {
-                w.open.store(static_cast<std::int64_t>(sn + 3) * gr, std::memory_order_release);
+            if (sn + depth < gr) {
+                w.open.store(static_cast<std::int64_t>(sn + depth + 1) * gr,
+                             std::memory_order_release);
                 tell();
             }
         }
