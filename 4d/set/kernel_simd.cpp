@@ -315,68 +315,69 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     for (std::size_t r = 0; r < rows; ++r) {
         const V ai2 = hn::Set(d, a.ai2[row0 + r]);
         const V vai = hn::Set(d, a.ai[row0 + r]);
-        std::uint64_t solid_word = 0, equal_word = 0;  // of the classes
-        for (std::size_t j = 0; j < m; j += lanes) {
-            const std::size_t at = r * m + j, from = row0 * m + at;
-            std::uint64_t w = lane_bits;
-            if (wanted.bits) w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
-            if (j + lanes > m) w &= (std::uint64_t{1} << (m - j)) - 1;
-            // Points nobody looks at are left out; their classes may be anything.
-            if (w != 0 || !kClasses) {
-                const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
-                const V var = hn::LoadU(d, a.ar.data() + j);
-                const V ar2 = hn::LoadU(d, a.ar2.data() + j);
-                // Pass 1 tests z0 = -a, whose squares are those of a.
-                const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
-                V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
-                M alive = hn::And(want, inside1);
-                if (tests >= 2) {
-                    V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
-                    V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
-                    // Cheaper made again than fetched from memory.
-                    const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
-                    const V ahelp3 = times3(hn::Sub(ar2, ai2));
-                    for (int pass = 2; pass <= fused; ++pass) {
-                        const V zi2 = prod(zi, zi);
-                        const V sum = hn::Add(prod(zr, zr), zi2);
-                        const M inside = hn::Lt(sum, bound);
-                        count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass), count);
-                        alive = hn::And(alive, inside);
-                        // Far from the body whole vectors leave together.
-                        if (pass == tests || hn::AllFalse(d, alive)) break;
-                        step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+        // 64 points at a time, each word of the classes made whole.
+        for (std::size_t j0 = 0; j0 < m; j0 += 64) {
+            std::uint64_t solid_word = 0, equal_word = 0;
+            for (std::size_t j = j0; j < std::min(m, j0 + 64); j += lanes) {
+                const std::size_t at = r * m + j, from = row0 * m + at;
+                std::uint64_t w = lane_bits;
+                if (wanted.bits) w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
+                if (j + lanes > m) w &= (std::uint64_t{1} << (m - j)) - 1;
+                // Points nobody looks at are left out; their classes may be anything.
+                if (w != 0 || !kClasses) {
+                    const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
+                    const V var = hn::LoadU(d, a.ar.data() + j);
+                    const V ar2 = hn::LoadU(d, a.ar2.data() + j);
+                    // Pass 1 tests z0 = -a, whose squares are those of a.
+                    const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
+                    V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
+                    M alive = hn::And(want, inside1);
+                    if (tests >= 2) {
+                        V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
+                        V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
+                        // Cheaper made again than fetched from memory.
+                        const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                        const V ahelp3 = times3(hn::Sub(ar2, ai2));
+                        for (int pass = 2; pass <= fused; ++pass) {
+                            const V zi2 = prod(zi, zi);
+                            const V sum = hn::Add(prod(zr, zr), zi2);
+                            const M inside = hn::Lt(sum, bound);
+                            count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass),
+                                                   count);
+                            alive = hn::And(alive, inside);
+                            // Far from the body whole vectors leave together.
+                            if (pass == tests || hn::AllFalse(d, alive)) break;
+                            step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                        }
+                        if (tests > fused && !hn::AllFalse(d, alive)) {
+                            const V id = hn::Add(
+                                iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
+                            n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
+                        }
                     }
-                    if (tests > fused && !hn::AllFalse(d, alive)) {
-                        const V id = hn::Add(
-                            iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
-                        n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
-                    }
-                }
-                if constexpr (kClasses) {
-                    std::uint64_t sb, eb;
-                    if (tests > fused) {
-                        // Every count is 1, 2 or still running.
-                        sb = bits_of(d, hn::MaskFromVec(hn::IfThenElse(
-                                            alive, solid_running,
-                                            hn::IfThenElse(inside1, solid2, solid1))));
-                        eb = bits_of(d, hn::MaskFromVec(hn::IfThenZeroElse(
-                                            alive, hn::IfThenElse(inside1, equal2, equal1))));
+                    if constexpr (kClasses) {
+                        std::uint64_t sb, eb;
+                        if (tests > fused) {
+                            // Every count is 1, 2 or still running.
+                            sb = bits_of(d, hn::MaskFromVec(hn::IfThenElse(
+                                                alive, solid_running,
+                                                hn::IfThenElse(inside1, solid2, solid1))));
+                            eb = bits_of(d, hn::MaskFromVec(hn::IfThenZeroElse(
+                                                alive, hn::IfThenElse(inside1, equal2, equal1))));
+                        } else {
+                            sb = bits_of(d, hn::Not(hn::Lt(count, vout)));
+                            eb = bits_of(d, hn::Eq(count, limit));
+                        }
+                        solid_word |= (sb & lane_bits) << (j % 64);
+                        equal_word |= (eb & lane_bits) << (j % 64);
                     } else {
-                        sb = bits_of(d, hn::Not(hn::Lt(count, vout)));
-                        eb = bits_of(d, hn::Eq(count, limit));
+                        store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
                     }
-                    solid_word |= (sb & lane_bits) << (j % 64);
-                    equal_word |= (eb & lane_bits) << (j % 64);
-                } else {
-                    store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
                 }
             }
             if constexpr (kClasses) {
-                if ((j + lanes) % 64 == 0 || j + lanes >= m) {
-                    classes.solid[r * classes.stride + j / 64] = solid_word;
-                    classes.equal[r * classes.stride + j / 64] = equal_word;
-                    solid_word = equal_word = 0;
-                }
+                classes.solid[r * classes.stride + j0 / 64] = solid_word;
+                classes.equal[r * classes.stride + j0 / 64] = equal_word;
             }
         }
     }
@@ -395,6 +396,9 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
             for (; i + side_by_side * lanes <= n; i += side_by_side * lanes)
                 round<side_by_side, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br,
                                                bi);
+        else
+            for (; i + 2 * lanes <= n; i += 2 * lanes)
+                round<2, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
         for (; i < n; i += lanes)
             round<1, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
         n = w;
