@@ -191,12 +191,11 @@ bool plain_projection(int gr, origin o) {
 // The shared state of one picture. Rows are numbered through the whole cube, slice
 // after slice: row k is row k % gr of slice k / gr. Up to `depth` slices are open at a
 // time (more for larger teams, which would otherwise wait for the caller to plot one
-// before the next opens); the threads note their pixels by slice, and the caller alone plots them, slice after
-// slice, once every row of the slice is done: so the painter's order holds, no two
-// threads write near each other on the screen, and the display reads a screen that
-// nothing else touches.
-// Each counter on a cache line of its own: every thread changes them, and the caller
-// watches them.
+// before the next opens); the threads note their pixels by slice, and the caller alone
+// plots them, slice after slice, once every row of the slice is done: so the order of
+// the slices holds, no two threads write near each other on the screen, and the display
+// reads a screen that nothing else touches. Each counter has a cache line of its own:
+// every thread changes them, and the caller watches them.
 struct walk_state {
     struct alignas(64) done_count {
         std::atomic<int> rows{0};
@@ -327,7 +326,8 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
                 if (size == 1)
                     shade_run<true>(solid, equal, gr, y, z, o, s, open, done_row);
                 else
-                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth], open, done_row);
+                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth], open,
+                                    done_row);
             } else if (size == 1 && plain) {
                 shade_run<true>(solid, equal, gr, y, z, o, s);
             } else if (size == 1) {
