@@ -137,8 +137,9 @@ struct orbits {
 
 // Passes made on every point before the first packing: in the usual pictures half of
 // all orbits leave in pass 2, and pass 1 would pack nearly nothing away. Pass 1 is
-// the same for every b, so its step comes from the a_grid.
+// the same for every b, so its step comes from the a_grid. (Walk spells both out.)
 constexpr int first_passes = 2;
+static_assert(first_passes == 2);
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
 // several vectors go side by side to hide the latency of one pass.
@@ -326,30 +327,27 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
                 // Points nobody looks at are left out; their classes may be anything.
                 if (w != 0 || !kClasses) {
                     const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
-                    const V var = hn::LoadU(d, a.ar.data() + j);
                     const V ar2 = hn::LoadU(d, a.ar2.data() + j);
                     // Pass 1 tests z0 = -a, whose squares are those of a.
                     const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
                     V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
                     M alive = hn::And(want, inside1);
                     if (tests >= 2) {
+                        // Pass 2 tests z1 + b. Half of all points leave here, most of them
+                        // in whole vectors: the step after it waits until one stays.
                         V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
                         V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
-                        // Cheaper made again than fetched from memory.
-                        const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
-                        const V ahelp3 = times3(hn::Sub(ar2, ai2));
-                        for (int pass = 2; pass <= fused; ++pass) {
-                            const V zi2 = prod(zi, zi);
-                            const V sum = hn::Add(prod(zr, zr), zi2);
-                            const M inside = hn::Lt(sum, bound);
-                            count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, pass),
-                                                   count);
-                            alive = hn::And(alive, inside);
-                            // Far from the body whole vectors leave together.
-                            if (pass == tests || hn::AllFalse(d, alive)) break;
-                            step(zr, zi, zi2, sum, help, ahelp3, br, bi);
-                        }
+                        const V zi2 = prod(zi, zi);
+                        const V sum = hn::Add(prod(zr, zr), zi2);
+                        const M inside = hn::Lt(sum, bound);
+                        count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, 2), count);
+                        alive = hn::And(alive, inside);
                         if (tests > fused && !hn::AllFalse(d, alive)) {
+                            // Cheaper made again than fetched from memory.
+                            const V var = hn::LoadU(d, a.ar.data() + j);
+                            const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                            const V ahelp3 = times3(hn::Sub(ar2, ai2));
+                            step(zr, zi, zi2, sum, help, ahelp3, br, bi);
                             const V id = hn::Add(
                                 iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
                             n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
