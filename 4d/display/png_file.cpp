@@ -82,9 +82,15 @@ bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::str
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    png_set_packing(png);
-    for (int y = 0; y < screen_height; ++y)
-        png_write_row(png, &s.pixels[static_cast<std::size_t>(y) * screen_width]);
+    // Two pixels to a byte, the left one in the high half: libpng's own packing goes bit
+    // by bit and took most of the time.
+    png_byte row[screen_width / 2];
+    for (int y = 0; y < screen_height; ++y) {
+        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * screen_width];
+        for (int x = 0; x < screen_width / 2; ++x)
+            row[x] = static_cast<png_byte>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15));
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
