@@ -26,7 +26,9 @@ constexpr int piece_voxels = 2048;
 // A pixel to plot: its offset on the screen and, in the top byte, its colour.
 using plot = std::uint32_t;
 
-struct member {
+// On cache lines of its own: a thread changes its member all the time (the plots grow),
+// and the next one's would move to and fro with it.
+struct alignas(64) member {
     kernel_scratch scratch;
     a_grid a;  // for cubes too large to share the first steps
     std::vector<std::uint64_t> solid, equal;  // the classes of a piece, as bits per row
@@ -212,10 +214,13 @@ struct walk_state {
 bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int& n) {
     std::int64_t k = w.next.load(std::memory_order_relaxed);
     do {
+        const std::int64_t open = w.open.load(std::memory_order_acquire);
         const std::int64_t slice_end = (k / gr + 1) * gr;
-        const std::int64_t left = std::min(w.open.load(std::memory_order_acquire), slice_end) - k;
+        const std::int64_t left = std::min(open, slice_end) - k;
         if (left <= 0) return false;
-        n = static_cast<int>(std::clamp<std::int64_t>(left / (2 * team), 1, most));
+        // Small pieces only when all open rows run short, not at the end of every slice.
+        n = static_cast<int>(std::clamp<std::int64_t>((open - k) / (2 * team), 1, most));
+        n = static_cast<int>(std::min<std::int64_t>(n, left));
     } while (!w.next.compare_exchange_weak(k, k + n, std::memory_order_relaxed));
     k0 = k;
     return true;
