@@ -255,7 +255,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     // cubes each piece makes its own instead.
     const bool shared_a = static_cast<std::int64_t>(run) * gr <= limits.shared_a_points;
     a_grid a;
-    if (shared_a) prepare_a(ar, ai, a);
+    if (shared_a) prepare_a_frame(ar, ai, a);
 
     const bool plain = plain_projection(gr, o);
     // Front first needs the rays of the plain projection.
@@ -268,10 +268,8 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     const int most_rows = std::max(1, piece_voxels / run);
     const int size = static_cast<int>(team.size());
     const int depth = std::clamp(size, 2, most_in_flight);
-    // All memory of the walk is taken here, on this thread: threads that allocate and
-    // touch memory of their own wait for each other in the kernel.
     std::vector<member> members(team.size());
-    for (member& me : members) {
+    auto set_up = [&](member& me) {
         const std::size_t piece = static_cast<std::size_t>(most_rows) * run;
         reserve_scratch(me.scratch, piece);
         me.solid.resize(static_cast<std::size_t>(most_rows) * words);
@@ -281,7 +279,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             me.open.resize(static_cast<std::size_t>(most_rows) * words);
             me.wanted.resize(me.open.size());
         }
-    }
+    };
     // Front first: the pixels each row of the slices in flight has plotted, by slice % depth,
     // and (with helpers) the pixels on the screen.
     std::vector<std::uint64_t> painted_rows[most_in_flight];
@@ -346,6 +344,16 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         w.rows_done[sn % depth].rows.fetch_add(n, std::memory_order_release);
         return true;
     };
+
+    // Each thread sets up its own member and makes the first steps of a band of rows:
+    // the memory they touch first is spread over the team.
+    auto band = [&](unsigned i) {
+        set_up(members[i]);
+        if (shared_a)
+            prepare_a_rows(a, static_cast<std::size_t>(gr) * i / team.size(),
+                           static_cast<std::size_t>(gr) * (i + 1) / team.size());
+    };
+    team.run(band);
 
     bool complete = true;
     auto job = [&](unsigned i) {

@@ -201,10 +201,9 @@ HWY_INLINE void store_part(DN dn, VN v, T* HWY_RESTRICT p, std::size_t k) {
     }
 }
 
-void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_RESTRICT ai,
-                 std::size_t rows, a_grid& a) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
+void FrameImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_RESTRICT ai,
+               std::size_t rows, a_grid& a) {
+    const std::size_t lanes = hn::Lanes(D());
     a.run = m;
     a.rows = rows;
     a.ar.assign(m + lanes, 0);
@@ -214,14 +213,25 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
     for (std::size_t j = 0; j < m; ++j) a.ar2[j] = fourd::prod(ar[j], ar[j]);
     a.ai2.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) a.ai2[r] = fourd::prod(ai[r], ai[r]);
-    // Vectors at a row's end run into the next row, which is written after them.
+    // Vectors at a row's end run into the next row, which is written after them. Not
+    // cleared: every point is written by the rows' own pass, in whatever thread.
     const std::size_t room = rows * m + lanes;
-    for (auto* v : {&a.zr1, &a.zi1}) v->resize(room);
+    a.zr1 = std::make_unique_for_overwrite<fix13[]>(room);
+    a.zi1 = std::make_unique_for_overwrite<fix13[]>(room);
+    std::fill(a.zr1.get() + rows * m, a.zr1.get() + room, 0);
+    std::fill(a.zi1.get() + rows * m, a.zi1.get() + room, 0);
+}
 
+void RowsImpl(a_grid& a, std::size_t r0, std::size_t r1) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t m = a.run;
     const V zero = hn::Zero(d);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const V vai = hn::Set(d, ai[r]);
+    for (std::size_t r = r0; r < r1; ++r) {
+        const V vai = hn::Set(d, a.ai[r]);
         const V ai2 = hn::Set(d, a.ai2[r]);
+        // A row's last vector stores only the row's part: the next row may be another
+        // thread's.
         for (std::size_t j = 0; j < m; j += lanes) {
             const V var = hn::LoadU(d, a.ar.data() + j);
             const V ar2 = hn::LoadU(d, a.ar2.data() + j);
@@ -231,8 +241,8 @@ void PrepareImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_R
             V zr = hn::Neg(var), zi = hn::Neg(vai);
             step(zr, zi, ai2, hn::Add(ar2, ai2), help, ahelp3, zero, zero);
             const std::size_t at = r * m + j;
-            hn::StoreU(zr, d, a.zr1.data() + at);
-            hn::StoreU(zi, d, a.zi1.data() + at);
+            store_part(d, zr, a.zr1.get() + at, m - j);
+            store_part(d, zi, a.zi1.get() + at, m - j);
         }
     }
 }
@@ -335,8 +345,8 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
                     if (tests >= 2) {
                         // Pass 2 tests z1 + b. Half of all points leave here, most of them
                         // in whole vectors: the step after it waits until one stays.
-                        V zr = hn::Add(hn::LoadU(d, a.zr1.data() + from), br);
-                        V zi = hn::Add(hn::LoadU(d, a.zi1.data() + from), bi);
+                        V zr = hn::Add(hn::LoadU(d, a.zr1.get() + from), br);
+                        V zi = hn::Add(hn::LoadU(d, a.zi1.get() + from), bi);
                         const V zi2 = prod(zi, zi);
                         const V sum = hn::Add(prod(zr, zr), zi2);
                         const M inside = hn::Lt(sum, bound);
@@ -447,13 +457,15 @@ using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13
                            kernel_scratch&, std::int16_t*);
 using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
                             std::int16_t, kernel_scratch&, class_bits, point_mask);
-using prepare_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
+using frame_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
+using rows_fn = void (*)(a_grid&, std::size_t, std::size_t);
 
 struct variant {
     std::int64_t target;
     counts_fn counts;
     classes_fn classes;
-    prepare_fn prepare;
+    frame_fn frame;
+    rows_fn rows;
     bool (*usable)();
 };
 
@@ -478,7 +490,7 @@ bool always() { return true; }
 
 // Best first; the last one runs on every processor of the architecture.
 #define FOURD_VARIANT(target, ns, check) \
-    {target, &ns::CountsImpl, &ns::ClassesImpl, &ns::PrepareImpl, check},
+    {target, &ns::CountsImpl, &ns::ClassesImpl, &ns::FrameImpl, &ns::RowsImpl, check},
 const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
     FOURD_VARIANT(HWY_AVX3, N_AVX3, avx3)
@@ -493,7 +505,7 @@ const variant variants[] = {
     FOURD_VARIANT(HWY_SSSE3, N_SSSE3, ssse3)
 #endif
     {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(ClassesImpl),
-     &HWY_STATIC_DISPATCH(PrepareImpl), always},
+     &HWY_STATIC_DISPATCH(FrameImpl), &HWY_STATIC_DISPATCH(RowsImpl), always},
 };
 #undef FOURD_VARIANT
 
@@ -522,8 +534,15 @@ void reserve_scratch(kernel_scratch& s, std::size_t points) {
         if (v->size() < room) v->resize(room);
 }
 
+void prepare_a_frame(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) {
+    chosen().frame(ar.data(), ar.size(), ai.data(), ai.size(), a);
+}
+
+void prepare_a_rows(a_grid& a, std::size_t r0, std::size_t r1) { chosen().rows(a, r0, r1); }
+
 void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) {
-    chosen().prepare(ar.data(), ar.size(), ai.data(), ai.size(), a);
+    prepare_a_frame(ar, ai, a);
+    prepare_a_rows(a, 0, ai.size());
 }
 
 void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,

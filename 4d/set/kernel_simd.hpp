@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,11 +19,17 @@ struct a_grid {
     std::size_t run = 0, rows = 0;
     std::vector<fix13> ar, ar2;  // per column, padded to whole vectors
     std::vector<fix13> ai, ai2;  // per row
-    std::vector<fix13> zr1, zi1;  // per point
+    std::unique_ptr<fix13[]> zr1, zi1;  // per point
 };
 
 // Fills the grid for every ar of a run against every ai of the rows.
 void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a);
+
+// The same in parts: prepare_a_frame sizes the grid and fills what is per column and
+// per row; prepare_a_rows then makes the first steps of rows r0 ... r1 - 1, and threads
+// may do so for different rows at once.
+void prepare_a_frame(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a);
+void prepare_a_rows(a_grid& a, std::size_t r0, std::size_t r1);
 
 // Working memory of the vector kernel, kept between calls so that a walk allocates
 // only once per thread.
