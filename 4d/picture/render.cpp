@@ -33,8 +33,9 @@ struct alignas(64) member {
     a_grid a;  // for cubes too large to share the first steps
     std::vector<std::uint64_t> solid, equal;  // the classes of a piece, as bits per row
     std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
-    // Front first: per row of the piece, the pixels still open and the voxels wanted.
-    std::vector<std::uint64_t> open, wanted;
+    // Front first: per row of the piece, the pixels still open and the voxels wanted;
+    // and the pixels a row has plotted.
+    std::vector<std::uint64_t> open, wanted, painted_row;
 };
 
 // Front first, which pixels are painted already. Every voxel (j, y, z) of the walk lies
@@ -47,7 +48,7 @@ public:
     static constexpr int largest_gr = 4096;  // 8 MB of bits
 
     cover_map(int gr, origin o)
-        : gr_(gr), words_(static_cast<std::size_t>(2 * gr + 63) / 64 + 2),
+        : gr_(gr), o_(o), words_(static_cast<std::size_t>(2 * gr + 63) / 64 + 2),
           bits_(std::make_unique<std::atomic<std::uint64_t>[]>(words_ * (2 * gr - 1))) {
         for (std::size_t i = 0; i < words_ * (2 * gr - 1); ++i)
             bits_[i].store(~std::uint64_t{0}, std::memory_order_relaxed);
@@ -104,10 +105,24 @@ public:
         }
     }
 
+    // Marks the pixel at offset `at` on the screen (one a voxel of the walk plots).
+    void paint_pixel(std::uint32_t at) {
+        const int px = static_cast<int>(at % screen_width), py = static_cast<int>(at / screen_width);
+        const int a = px - gr_ - o_.orgx, b = 480 - o_.orgy - py;
+        int sum = gr_ - 2 * b;  // w + u, of the parity of w - u
+        if ((sum - a) % 2 != 0) --sum;
+        const int u = (sum - a) / 2, w = (sum + a) / 2;
+        const std::size_t bit = static_cast<std::size_t>(u + gr_ - 1);
+        std::atomic<std::uint64_t>& word = bits_[row(w) + bit / 64];
+        word.store(word.load(std::memory_order_relaxed) | std::uint64_t{1} << (bit % 64),
+                   std::memory_order_relaxed);
+    }
+
 private:
     std::size_t row(int w) const { return static_cast<std::size_t>(w + gr_ - 1) * words_; }
 
     int gr_;
+    origin o_;
     std::size_t words_;  // per ray row
     std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
 };
@@ -128,7 +143,7 @@ void wanted_voxels(const std::uint64_t* open, int words, std::uint64_t* wanted) 
 // voxels at a time as bit masks (solid and equal: the run's classes, bit j for voxel j).
 // With a screen instead of a list the pixels go straight onto it (no helpers). kPlain:
 // see plain_projection. With open (bit j: pixel j may be plotted), only those pixels,
-// and the ones plotted are noted in painted.
+// and the ones plotted are noted in painted (if given).
 template <bool kPlain, class Out>
 void shade_run(const std::uint64_t* solid_run, const std::uint64_t* equal_run, int gr, int y,
                int z, origin o, Out& plots,
@@ -152,7 +167,7 @@ void shade_run(const std::uint64_t* solid_run, const std::uint64_t* equal_run, i
         if (run - j0 < 64) plotted &= (std::uint64_t{1} << (run - j0)) - 1;
         if (open) {
             plotted &= open[j0 / 64];
-            painted[j0 / 64] = plotted;
+            if (painted) painted[j0 / 64] = plotted;
         }
         while (plotted) {
             const int k = std::countr_zero(plotted);
@@ -278,16 +293,12 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         if (front) {
             me.open.resize(static_cast<std::size_t>(most_rows) * words);
             me.wanted.resize(me.open.size());
+            me.painted_row.resize(static_cast<std::size_t>(words));
         }
     };
-    // Front first: the pixels each row of the slices in flight has plotted, by slice % depth,
-    // and (with helpers) the pixels on the screen.
-    std::vector<std::uint64_t> painted_rows[most_in_flight];
+    // Front first with helpers: the pixels on the screen.
     std::vector<std::uint8_t> painted;
-    if (front) {
-        for (auto& p : painted_rows) p.resize(static_cast<std::size_t>(gr) * words);
-        if (size > 1) painted.assign(std::size(s.pixels), 0);
-    }
+    if (front && size > 1) painted.assign(std::size(s.pixels), 0);
     walk_state w;
     // Slice n of the walk.
     const auto slice_z = [&](int n) { return front ? gr - 1 - n : n; };
@@ -324,13 +335,14 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             const int y = y0 + r;
             if (front) {
                 const std::uint64_t* open = me.open.data() + static_cast<std::size_t>(r) * words;
-                std::uint64_t* done_row =
-                    painted_rows[sn % depth].data() + static_cast<std::size_t>(y) * words;
-                if (size == 1)
-                    shade_run<true>(solid, equal, gr, y, z, o, s, open, done_row);
-                else
-                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth], open,
-                                    done_row);
+                if (size == 1) {
+                    // Alone, this thread may mark the pixels at once: no other row of
+                    // the slice has them.
+                    shade_run<true>(solid, equal, gr, y, z, o, s, open, me.painted_row.data());
+                    cover->paint(y, z, me.painted_row.data());
+                } else {
+                    shade_run<true>(solid, equal, gr, y, z, o, me.plots[sn % depth], open);
+                }
             } else if (size == 1 && plain) {
                 shade_run<true>(solid, equal, gr, y, z, o, s);
             } else if (size == 1) {
@@ -387,15 +399,12 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
                     if (front) {
                         if (painted[at]) continue;
                         painted[at] = 1;
+                        cover->paint_pixel(at);
                     }
                     s.pixels[at] = static_cast<std::uint8_t>(p >> 24);
                 }
                 m.plots[b].clear();
             }
-            if (front)
-                for (int y = 0; y < gr; ++y)
-                    cover->paint(y, slice_z(sn),
-                                 painted_rows[b].data() + static_cast<std::size_t>(y) * words);
             w.rows_done[b].rows.store(0, std::memory_order_relaxed);  // now for slice sn + depth
             if (done && !done(sn)) {
                 complete = false;
