@@ -105,8 +105,9 @@ public:
         }
     }
 
-    // Marks the pixel at offset `at` on the screen (one a voxel of the walk plots).
-    void paint_pixel(std::uint32_t at) {
+    // Marks the pixel at offset `at` on the screen (one a voxel of the walk plots);
+    // false if it was marked already.
+    bool paint_pixel(std::uint32_t at) {
         const int px = static_cast<int>(at % screen_width), py = static_cast<int>(at / screen_width);
         const int a = px - gr_ - o_.orgx, b = 480 - o_.orgy - py;
         int sum = gr_ - 2 * b;  // w + u, of the parity of w - u
@@ -114,8 +115,11 @@ public:
         const int u = (sum - a) / 2, w = (sum + a) / 2;
         const std::size_t bit = static_cast<std::size_t>(u + gr_ - 1);
         std::atomic<std::uint64_t>& word = bits_[row(w) + bit / 64];
-        word.store(word.load(std::memory_order_relaxed) | std::uint64_t{1} << (bit % 64),
-                   std::memory_order_relaxed);
+        const std::uint64_t old = word.load(std::memory_order_relaxed);
+        const std::uint64_t mark = std::uint64_t{1} << (bit % 64);
+        if (old & mark) return false;
+        word.store(old | mark, std::memory_order_relaxed);
+        return true;
     }
 
 private:
@@ -296,9 +300,6 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
             me.painted_row.resize(static_cast<std::size_t>(words));
         }
     };
-    // Front first with helpers: the pixels on the screen.
-    std::vector<std::uint8_t> painted;
-    if (front && size > 1) painted.assign(std::size(s.pixels), 0);
     walk_state w;
     // Slice n of the walk.
     const auto slice_z = [&](int n) { return front ? gr - 1 - n : n; };
@@ -396,11 +397,7 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
                     const std::uint32_t at = p & 0xFFFFFF;
                     // Front first, a helper may have seen a pixel still open that a
                     // slice nearer the front has painted since.
-                    if (front) {
-                        if (painted[at]) continue;
-                        painted[at] = 1;
-                        cover->paint_pixel(at);
-                    }
+                    if (front && !cover->paint_pixel(at)) continue;
                     s.pixels[at] = static_cast<std::uint8_t>(p >> 24);
                 }
                 m.plots[b].clear();
