@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "picture/palette.hpp"
@@ -156,6 +157,53 @@ TEST(RenderFarOrigin, NothingLandsOnTheScreen) {
                                      << " threads, " << name_of(order);
             }
     }
+}
+
+// Random small cubes anywhere in the number range, both orders, a team of one and of
+// three: whatever the corners, orientations and thresholds, the same screen.
+TEST(RenderRandom, SameScreenAsTheReference) {
+    std::mt19937 gen(350);
+    const auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(gen);
+    };
+    const auto integer = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(gen);
+    };
+    workers one(1), three(3);
+    int shown = 0;
+    for (int k = 0; k < 60; ++k) {
+        // Mostly around the body, every fourth anywhere (wrapping orbits).
+        const bool wide = k % 4 == 3;
+        const float reach = wide ? 8 : 2, side = wide ? uniform(0.05f, 16) : uniform(0.5f, 4);
+        const picture_case c{"random",
+                             {uniform(-reach, reach / 2), uniform(-reach, reach / 2),
+                              uniform(-reach, reach / 2), uniform(-1, 1)},
+                             side,
+                             integer(-1, 2),
+                             integer(-1, 2),
+                             integer(-1, 2),
+                             static_cast<std::int16_t>(integer(-2, 40)),
+                             static_cast<std::int16_t>(integer(-2, 30)),
+                             static_cast<std::int16_t>(integer(1, 45))};
+        const geometry g = geometry_of(c);
+        const origin o = screen_origin(c.gr);
+        screen ref = opened();
+        traverse(g, o, c.inskin, c.outskin, ref);
+        shown += lit(ref) > 0;
+        for (workers* team : {&one, &three})
+            for (const slice_order order : orders) {
+                screen s = opened();
+                EXPECT_TRUE(render(g, o, c.inskin, c.outskin, s, *team, {}, {}, order));
+                EXPECT_EQ(differences(s, ref), 0)
+                    << "case " << k << ": corner " << c.corner[0] << " " << c.corner[1] << " "
+                    << c.corner[2] << " " << c.corner[3] << ", side " << c.seite << ", "
+                    << c.orx << c.ory << c.orz << ", " << c.inskin << "/" << c.outskin
+                    << ", gr " << c.gr << ", " << team->size() << " threads, "
+                    << name_of(order);
+            }
+    }
+    // Enough of them show something to compare.
+    EXPECT_GE(shown, 20);
 }
 
 // The tables must show something: a case that lights no pixel compares nothing.
