@@ -4,12 +4,10 @@
 #include <atomic>
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
-
 
 #include "set/kernel_simd.hpp"
 
