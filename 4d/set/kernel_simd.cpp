@@ -247,10 +247,6 @@ void RowsImpl(a_grid& a, std::size_t r0, std::size_t r1) {
     }
 }
 
-// The kernel on rows row0 ... row0 + rows - 1 of the grid. With kClasses it gives each
-// point only its class (solid_bit, equal_bit), and the orbits that leave need no note:
-// the survivors of test outskin - 1 are solid, those of the last test equal inskin.
-// Otherwise it gives the exact counts.
 // The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register).
 HWY_INLINE std::uint64_t bits_of(D d, M m) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
@@ -268,6 +264,10 @@ HWY_INLINE std::uint64_t bits_of(D d, M m) {
 // All ones when b, else none.
 constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
 
+// The kernel on rows row0 ... row0 + rows - 1 of the grid. With kClasses it gives each
+// point only its class, as bits (class_bits), and the orbits that leave need no note:
+// the survivors of test outskin - 1 are solid, those of the last test equal inskin.
+// Otherwise it gives the exact counts. Points without a wanted bit are left out.
 template <bool kClasses>
 void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
           std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
