@@ -247,9 +247,11 @@ void RowsImpl(a_grid& a, std::size_t r0, std::size_t r1) {
     }
 }
 
-// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register).
+// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
+// a helper of Highway 1.0 that is not part of its interface).
 HWY_INLINE std::uint64_t bits_of(D d, M m) {
-#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+#if HWY_MAJOR == 1 && HWY_MINOR == 0 && \
+    (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
     (void)d;
     return hn::detail::BitsFromMask(m);
 #else
