@@ -226,8 +226,8 @@ struct walk_state {
     std::atomic<std::uint32_t> news{0};  // changes with open and over, to wait on
 };
 
-// Takes the next rows of an open slice: large pieces first, small ones at the end of
-// the slice, so that the team finishes it at nearly the same time.
+// Takes the next rows of an open slice: large pieces while many rows are open, small ones
+// when they run short, so that the team finishes the open slices at nearly the same time.
 bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int& n) {
     std::int64_t k = w.next.load(std::memory_order_relaxed);
     do {
@@ -235,7 +235,6 @@ bool take_rows(walk_state& w, int gr, int team, int most, std::int64_t& k0, int&
         const std::int64_t slice_end = (k / gr + 1) * gr;
         const std::int64_t left = std::min(open, slice_end) - k;
         if (left <= 0) return false;
-        // Small pieces only when all open rows run short, not at the end of every slice.
         n = static_cast<int>(std::clamp<std::int64_t>((open - k) / (2 * team), 1, most));
         n = static_cast<int>(std::min<std::int64_t>(n, left));
     } while (!w.next.compare_exchange_weak(k, k + n, std::memory_order_relaxed));
@@ -291,7 +290,8 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         reserve_scratch(me.scratch, piece);
         me.solid.resize(static_cast<std::size_t>(most_rows) * words);
         me.equal.resize(me.solid.size());
-        for (auto& p : me.plots) p.reserve(piece);
+        if (size > 1)  // alone, the caller plots straight onto the screen
+            for (auto& p : me.plots) p.reserve(piece);
         if (front) {
             me.open.resize(static_cast<std::size_t>(most_rows) * words);
             me.wanted.resize(me.open.size());

@@ -216,8 +216,11 @@ void FrameImpl(const fix13* HWY_RESTRICT ar, std::size_t m, const fix13* HWY_RES
     // Vectors at a row's end run into the next row, which is written after them. Not
     // cleared: every point is written by the rows' own pass, in whatever thread.
     const std::size_t room = rows * m + lanes;
-    a.zr1 = std::make_unique_for_overwrite<fix13[]>(room);
-    a.zi1 = std::make_unique_for_overwrite<fix13[]>(room);
+    if (a.room < room) {  // a grid made piece by piece keeps its memory
+        a.zr1 = std::make_unique_for_overwrite<fix13[]>(room);
+        a.zi1 = std::make_unique_for_overwrite<fix13[]>(room);
+        a.room = room;
+    }
     std::fill(a.zr1.get() + rows * m, a.zr1.get() + room, 0);
     std::fill(a.zi1.get() + rows * m, a.zi1.get() + room, 0);
 }

@@ -20,6 +20,7 @@ struct a_grid {
     std::vector<fix13> ar, ar2;  // per column, padded to whole vectors
     std::vector<fix13> ai, ai2;  // per row
     std::unique_ptr<fix13[]> zr1, zi1;  // per point
+    std::size_t room = 0;               // points zr1 and zi1 hold
 };
 
 // Fills the grid for every ar of a run against every ai of the rows.
