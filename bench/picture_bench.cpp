@@ -15,6 +15,7 @@
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
+#include "set/kernel.hpp"
 #include "set/kernel_simd.hpp"
 #include "typical.hpp"
 
@@ -33,20 +34,17 @@ geometry typical_cube(std::int16_t gr, thresholds t) {
 
 screen opened() { return fourd::testing::opened_screen(); }
 
-// Kernel passes of the whole cube: the sum of all counts.
+// Kernel passes of the whole cube: the sum of all counts of the reference kernel.
 double passes_of(const geometry& g, thresholds t) {
-    std::vector<fix13> ar(g.gr + 1), ai(g.gr);
-    for (int j = 0; j <= g.gr; ++j) ar[j] = wrap(bits(g.xecke) + bits(g.spaltex) * j);
-    for (int y = 0; y < g.gr; ++y) ai[y] = wrap(bits(g.yecke) + bits(g.spaltey) * y);
-    a_grid a;
-    prepare_a(ar, ai, a);
-    kernel_scratch s;
-    std::vector<std::int16_t> counts(ar.size() * ai.size());
     double sum = 0;
-    for (int z = 0; z < g.gr; ++z) {
-        const fix13 br = wrap(bits(g.zecke) + bits(g.spaltez) * z);
-        kernel_counts(a, 0, ai.size(), br, g.wecke, t.inskin, s, counts);
-        for (auto c : counts) sum += c;
+    fix13 br = g.zecke;
+    for (int z = 0; z < g.gr; ++z, br = add(br, g.spaltez)) {
+        fix13 ai = g.yecke;
+        for (int y = 0; y < g.gr; ++y, ai = add(ai, g.spaltey)) {
+            fix13 ar = g.xecke;
+            for (int x = g.gr; x >= 0; --x, ar = add(ar, g.spaltex))
+                sum += kernel(ar, ai, br, g.wecke, t.inskin);
+        }
     }
     return sum;
 }

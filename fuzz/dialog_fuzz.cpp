@@ -1,18 +1,23 @@
 // Fuzzes the console reader and the way from the eleven entries to a picture: the dialog
 // reads the input, then, unless the entries are refused, the geometry and the reference
-// walk draw on a screen. Resolution and iteration limit are cut down here (and only here)
-// so that every input stays fast; the steps and the origin stay those of the entries.
+// walk draw on a screen, and the fast walk must draw the same one, in both orders, alone
+// and on a team, with every instruction set. Resolution and iteration limit are cut down
+// here (and only here) so that every input stays fast; the steps and the origin stay
+// those of the entries.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "picture/palette.hpp"
+#include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
+#include "set/kernel_simd.hpp"
 
 namespace {
 
@@ -61,11 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g.gr = small(g.gr, 6);
     const std::int16_t inskin = small(d.values.inskin, 40);
 
-    static screen s;
+    static screen s, fast;
     initgraph(s);
     require(load_palette(s));
     require(traverse(g, o, inskin, d.values.outskin, s));
     // Shading only ever gives these colours.
     for (const std::uint8_t c : s.pixels) require(c <= 8 && c != 3 && c != 7);
+
+    static workers one(1), two(2);
+    static const std::vector<std::int64_t> targets = kernel_targets();
+    for (const std::int64_t t : targets) {
+        use_kernel_target(t);
+        for (workers* team : {&one, &two})
+            for (const slice_order order : {slice_order::back_first, slice_order::front_first}) {
+                initgraph(fast);
+                require(load_palette(fast));
+                require(render(g, o, inskin, d.values.outskin, fast, *team, {}, {}, order));
+                require(fast.pixels == s.pixels);
+            }
+    }
+    use_kernel_target(0);
     return 0;
 }

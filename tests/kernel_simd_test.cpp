@@ -22,25 +22,34 @@ protected:
 
     kernel_scratch scratch;
 
-    // Compares every point of the grid with the reference kernel.
+    // Compares the classes of every point of the grid with those of the reference kernel's
+    // counts: the whole grid, and a block of it that starts at neither edge.
     void expect_reference(const std::vector<fix13>& ar, const std::vector<fix13>& ai, fix13 br,
                           fix13 bi, std::int16_t inskin) {
-        std::vector<std::int16_t> counts(ar.size() * ai.size(), -1);
-        kernel_counts({ar, ai, br, bi, inskin}, scratch, counts);
+        std::vector<std::int16_t> counts(ar.size() * ai.size());
         for (std::size_t r = 0; r < ai.size(); ++r)
             for (std::size_t j = 0; j < ar.size(); ++j)
-                ASSERT_EQ(counts[r * ar.size() + j], kernel(ar[j], ai[r], br, bi, inskin))
-                    << "ar " << ar[j] << " ai " << ai[r] << " br " << br << " bi " << bi
-                    << " inskin " << inskin;
-        // The classes, for every outskin that splits the counts differently, of every point
-        // and of every third point only.
+                counts[r * ar.size() + j] = kernel(ar[j], ai[r], br, bi, inskin);
         a_grid a;
         prepare_a(ar, ai, a);
-        const std::size_t stride = (ar.size() + 63) / 64;
-        std::vector<std::uint64_t> solid(ai.size() * stride), equal(solid.size());
+        const std::size_t inner_col = std::min<std::size_t>(3, ar.size() - 1);
+        const std::size_t inner_row = std::min<std::size_t>(1, ai.size() - 1);
+        const grid_block blocks[] = {
+            {0, ai.size(), 0, ar.size()},
+            {inner_row, ai.size() - inner_row, inner_col, ar.size() - inner_col - (ar.size() > 5)},
+        };
+        for (const grid_block& b : blocks) expect_block(a, b, counts, ar.size(), br, bi, inskin);
+    }
+
+    // The classes of block b, for every outskin that splits the counts differently, of every
+    // point and of every third point only.
+    void expect_block(const a_grid& a, grid_block b, const std::vector<std::int16_t>& counts,
+                      std::size_t run, fix13 br, fix13 bi, std::int16_t inskin) {
+        const std::size_t stride = (b.cols + 63) / 64;
+        std::vector<std::uint64_t> solid(b.rows * stride), equal(solid.size());
         std::vector<std::uint64_t> thirds(solid.size());
-        for (std::size_t r = 0; r < ai.size(); ++r)
-            for (std::size_t j = 0; j < ar.size(); ++j)
+        for (std::size_t r = 0; r < b.rows; ++r)
+            for (std::size_t j = 0; j < b.cols; ++j)
                 if ((r + j) % 3 == 0) thirds[r * stride + j / 64] |= std::uint64_t{1} << (j % 64);
         const auto bit = [&](const std::vector<std::uint64_t>& v, std::size_t r, std::size_t j) {
             return (v[r * stride + j / 64] >> (j % 64)) & 1;
@@ -49,19 +58,22 @@ protected:
                                      std::int16_t(3), std::int16_t(inskin / 2),
                                      std::int16_t(inskin - 1), inskin, std::int16_t(inskin + 1)})
             for (const bool all : {true, false}) {
-                kernel_classes(a, 0, ai.size(), br, bi, inskin, outskin, scratch,
+                kernel_classes(a, b, br, bi, inskin, outskin, scratch,
                                {solid.data(), equal.data(), stride},
                                all ? point_mask{} : point_mask{thirds.data(), stride});
-                for (std::size_t r = 0; r < ai.size(); ++r)
-                    for (std::size_t j = 0; j < ar.size(); ++j) {
+                for (std::size_t r = 0; r < b.rows; ++r)
+                    for (std::size_t j = 0; j < b.cols; ++j) {
                         if (!all && !bit(thirds, r, j)) continue;
-                        const std::uint8_t c = class_of(counts[r * ar.size() + j], inskin, outskin);
+                        const std::int16_t count = counts[(b.row0 + r) * run + b.col0 + j];
+                        const std::uint8_t c = class_of(count, inskin, outskin);
                         ASSERT_EQ(bit(solid, r, j), (c & solid_bit) != 0)
-                            << "point " << r << ", " << j << " inskin " << inskin << " outskin "
-                            << outskin << (all ? "" : ", every third");
+                            << "point " << b.row0 + r << ", " << b.col0 + j << " count " << count
+                            << " inskin " << inskin << " outskin " << outskin
+                            << (all ? "" : ", every third") << ", block from " << b.col0;
                         ASSERT_EQ(bit(equal, r, j), (c & equal_bit) != 0)
-                            << "point " << r << ", " << j << " inskin " << inskin << " outskin "
-                            << outskin << (all ? "" : ", every third");
+                            << "point " << b.row0 + r << ", " << b.col0 + j << " count " << count
+                            << " inskin " << inskin << " outskin " << outskin
+                            << (all ? "" : ", every third") << ", block from " << b.col0;
                     }
             }
     }
@@ -94,7 +106,7 @@ TEST_P(KernelSimd, RandomPoints) {
                                              std::numeric_limits<fix13>::max())};
     for (auto range : ranges)
         for (std::int16_t inskin : limits)
-            for (std::size_t m : {1u, 7u, 37u}) {
+            for (std::size_t m : {1u, 7u, 37u, 130u}) {
                 std::vector<fix13> ar(m), ai(3);
                 for (auto& v : ar) v = range(gen);
                 for (auto& v : ai) v = range(gen);

@@ -42,6 +42,11 @@ const picture_case cases[] = {
     {"resolution 1", {0, 0, 0, 0}, 3, 1, 1, 1, 20, 12, 1},
     {"resolution 2", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 2},
     {"negative resolution", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, -5},
+    // Runs of more than one and more than two 64-bit words.
+    {"70 wide", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 70},
+    {"70 wide, long threshold", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 200, 150, 69},
+    {"130 wide", {-1.5f, -1.5f, -1.5f, 0}, 3, 1, 1, 1, 20, 12, 130},
+    {"130 wide, long threshold", {-1.2f, -1.5f, -1.5f, 0.1f}, 2.7f, 1, 1, 1, 200, 150, 129},
 };
 
 // Resolutions of 240 and more plot off the screen; cheap thresholds keep them quick.

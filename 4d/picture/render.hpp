@@ -11,8 +11,8 @@
 
 namespace fourd {
 
-// How much memory the walk may use beyond its pieces: the first step of each (x, y)
-// position, 8 bytes each, is shared by all slices up to this many positions (16 MB);
+// How much memory the walk may use beyond the canvas and its pieces: the first step of each
+// (x, y) position, 8 bytes each, is shared by all slices up to this many positions (16 MB);
 // larger cubes make it piece by piece.
 struct render_limits {
     std::int64_t shared_a_points = std::int64_t{1} << 21;
@@ -23,7 +23,6 @@ struct render_limits {
 // z = gr - 1 down to 0, each pixel painted only by the slice that would have painted it
 // last, and voxels whose pixels are all painted already are not computed at all. The
 // finished screen is the same; front_first is for pictures looked at when complete.
-// (It needs the plain projection, see render.cpp; otherwise the walk goes back first.)
 enum class slice_order { back_first, front_first };
 
 // Walks the cube like `traverse` and plots the same pixels. done(n) is called on the

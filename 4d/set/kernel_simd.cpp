@@ -5,10 +5,9 @@
 // 1 ... inskin - 1 decide anything; an orbit that survives them all counts inskin.
 // Pass 1 and the step after it depend on a alone and come from the a_grid. The orbits
 // of a block then run pass by pass: after each pass the ones still inside are packed
-// to the front of the arrays, so no lane waits for an orbit that runs long. An orbit
-// that leaves is noted with the number of the pass (its count); for the classes only
-// the survivors of two tests are marked: of test outskin - 1 (solid) and of the last
-// (count inskin).
+// to the front of the arrays, so no lane waits for an orbit that runs long. Shading needs
+// only two bits of a count, so no count is kept: the survivors of two tests are marked,
+// of test outskin - 1 (solid) and of the last (count inskin).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "set/kernel_simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -97,22 +96,6 @@ struct packer {
     }
 };
 
-// The orbits that have left, with the pass that found each outside.
-struct finished_log {
-    std::int32_t* HWY_RESTRICT id;
-    std::int32_t* HWY_RESTRICT pass;
-    std::size_t n = 0;
-
-    // Notes the orbits of mask `left`. Without a branch: most vectors lose some orbit
-    // in the early passes, unpredictably.
-    HWY_INLINE void note(D d, M left, V vid, V vpass) {
-        const packer pk(d, left);
-        pk.store(d, vid, id + n);
-        pk.store(d, vpass, pass + n);
-        n += pk.count;
-    }
-};
-
 // The orbits still running, one array per quantity (local pointers: vector stores may
 // alias anything, and the compiler would reload the arrays' addresses after each).
 struct orbits {
@@ -147,45 +130,34 @@ constexpr int packed_passes = 6;
 constexpr int passes_per_round = 8;
 constexpr std::size_t side_by_side = 4;
 
-// Makes passes first ... last on the vectors at i, i + lanes, ...; with kNote notes
-// those that leave, and packs the survivors at w unless told otherwise.
-template <std::size_t kVectors, bool kNote>
-HWY_INLINE void round(D d, const orbits& o, finished_log& log, std::size_t i, std::size_t n,
-                      std::size_t& w, int first, int last, int tests, bool pack, V br, V bi) {
+// Makes passes first ... last on the vectors at i, i + lanes, ... and packs the survivors
+// at w.
+template <std::size_t kVectors>
+HWY_INLINE void round(D d, const orbits& o, std::size_t i, std::size_t n, std::size_t& w,
+                      int first, int last, int tests, V br, V bi) {
     const std::size_t lanes = hn::Lanes(d);
     const V bound = hn::Set(d, escape_bound);
-    V zr[kVectors], zi[kVectors], help[kVectors], ahelp3[kVectors], pass[kVectors];
-    M alive[kVectors], started[kVectors];
+    V zr[kVectors], zi[kVectors], help[kVectors], ahelp3[kVectors];
+    M alive[kVectors];
     for (std::size_t k = 0; k < kVectors; ++k) {
         const std::size_t at = i + k * lanes;
         zr[k] = hn::LoadU(d, o.zr + at);
         zi[k] = hn::LoadU(d, o.zi + at);
         help[k] = hn::LoadU(d, o.help + at);
         ahelp3[k] = hn::LoadU(d, o.ahelp3 + at);
-        alive[k] = started[k] = hn::FirstN(d, n - std::min(n, at));
-        pass[k] = hn::Zero(d);
+        alive[k] = hn::FirstN(d, n - std::min(n, at));
     }
     for (int p = first; p <= last; ++p) {
-        const V vp = hn::Set(d, p);
         for (std::size_t k = 0; k < kVectors; ++k) {
             const V zr2 = prod(zr[k], zr[k]), zi2 = prod(zi[k], zi[k]);
             const V sum = hn::Add(zr2, zi2);
-            const M inside = hn::Lt(sum, bound);
-            if constexpr (kNote)
-                pass[k] = hn::IfThenElse(hn::AndNot(inside, alive[k]), vp, pass[k]);
-            alive[k] = hn::And(alive[k], inside);
+            alive[k] = hn::And(alive[k], hn::Lt(sum, bound));
             if (p < tests) step(zr[k], zi[k], zi2, sum, help[k], ahelp3[k], br, bi);
         }
     }
     for (std::size_t k = 0; k < kVectors; ++k) {
-        const std::size_t at = i + k * lanes;
-        const V id = hn::LoadU(d, o.id + at);
-        if constexpr (kNote) {
-            const M left = hn::AndNot(alive[k], started[k]);
-            // After several passes whole vectors often survive; early on most lose some.
-            if (first == last || !hn::AllFalse(d, left)) log.note(d, left, id, pass[k]);
-        }
-        if (pack) w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
+        const V id = hn::LoadU(d, o.id + i + k * lanes);
+        w += o.keep(d, alive[k], zr[k], zi[k], help[k], ahelp3[k], id, w);
     }
 }
 
@@ -269,29 +241,23 @@ HWY_INLINE std::uint64_t bits_of(D d, M m) {
 // All ones when b, else none.
 constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
 
-// The kernel on rows row0 ... row0 + rows - 1 of the grid. With kClasses it gives each
-// point only its class, as bits (class_bits), and the orbits that leave need no note:
-// the survivors of test outskin - 1 are solid, those of the last test equal inskin.
-// Otherwise it gives the exact counts. Points without a wanted bit are left out.
-template <bool kClasses>
-void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 bi_,
-          std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-          std::int16_t* HWY_RESTRICT counts, class_bits classes, point_mask wanted) {
+// The classes of the points of block b of the grid, as bits (class_bits): the survivors of
+// test outskin - 1 are solid, those of the last test equal inskin. Points without a wanted
+// bit are left out.
+void ClassesImpl(const a_grid& a, grid_block b, fix13 br_, fix13 bi_, std::int16_t inskin,
+                 std::int16_t outskin, kernel_scratch& s, class_bits classes,
+                 point_mask wanted) {
     const D d;
-    const hn::Rebind<std::int16_t, D> d16;
     const std::size_t lanes = hn::Lanes(d);
-    const std::size_t m = a.run;
+    const std::size_t m = b.cols;
+    const std::size_t rows = b.rows;
     const std::size_t total = m * rows;
     // Passes whose escape test matters; none when inskin <= 1 (every count is 1).
     const int tests = inskin - 1;
     if (tests <= 0 || total == 0) {
-        if constexpr (kClasses) {
-            const std::uint8_t c = class_of(1, inskin, outskin);
-            std::fill(classes.solid, classes.solid + rows * classes.stride, all_if(c & solid_bit));
-            std::fill(classes.equal, classes.equal + rows * classes.stride, all_if(c & equal_bit));
-        } else {
-            std::fill(counts, counts + total, std::int16_t{1});
-        }
+        const std::uint8_t c = class_of(1, inskin, outskin);
+        std::fill(classes.solid, classes.solid + rows * classes.stride, all_if(c & solid_bit));
+        std::fill(classes.equal, classes.equal + rows * classes.stride, all_if(c & equal_bit));
         return;
     }
     // Tests an orbit survives to become solid (count >= outskin).
@@ -301,9 +267,8 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     const std::size_t room = total + side_by_side * lanes;
     if (s.zr.size() < room) reserve_scratch(s, total);
     const orbits o{s.zr.data(), s.zi.data(), s.help.data(), s.ahelp3.data(), s.id.data()};
-    finished_log log{s.escaped.data(), s.escaped_pass.data()};
-    // An orbit's id: where its count goes, or with classes its bit.
-    const std::size_t id_row = kClasses ? classes.stride * 64 : m;
+    // An orbit's id: its bit in the classes.
+    const std::size_t id_row = classes.stride * 64;
 
     const V br = hn::Set(d, br_), bi = hn::Set(d, bi_);
     const V bound = hn::Set(d, escape_bound);
@@ -313,7 +278,7 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     // The classes of the counts 1 and 2 and of the orbits still running after the first
     // passes: solid already if they have survived enough tests; equal to inskin only
     // once they survive the last.
-    const auto all_lanes_if = [&](bool b) { return hn::Set(d, b ? -1 : 0); };
+    const auto all_lanes_if = [&](bool t) { return hn::Set(d, t ? -1 : 0); };
     const V solid1 = all_lanes_if(1 >= outskin), equal1 = all_lanes_if(1 == inskin);
     const V solid2 = all_lanes_if(2 >= outskin), equal2 = all_lanes_if(2 == inskin);
     const V solid_running = all_lanes_if(fused >= solid_tests);
@@ -324,74 +289,69 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     const V lane_bit = hn::LoadU(d, lane_bit_table);
     const std::uint64_t lane_bits =
         lanes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lanes) - 1;
+    const fix13* HWY_RESTRICT ar_of = a.ar.data() + b.col0;
+    const fix13* HWY_RESTRICT ar2_of = a.ar2.data() + b.col0;
 
-    // The first passes on every point. Counts (classes) are written here for every
-    // point: the pass that found it outside, or inskin for now.
+    // The first passes on every point. The classes are written here for every word: of
+    // the pass that found a point outside, or of the orbits still running.
     std::size_t n = 0;
     for (std::size_t r = 0; r < rows; ++r) {
-        const V ai2 = hn::Set(d, a.ai2[row0 + r]);
-        const V vai = hn::Set(d, a.ai[row0 + r]);
+        const V ai2 = hn::Set(d, a.ai2[b.row0 + r]);
+        const V vai = hn::Set(d, a.ai[b.row0 + r]);
+        const fix13* HWY_RESTRICT zr1 = a.zr1.get() + (b.row0 + r) * a.run + b.col0;
+        const fix13* HWY_RESTRICT zi1 = a.zi1.get() + (b.row0 + r) * a.run + b.col0;
         // 64 points at a time, each word of the classes made whole.
         for (std::size_t j0 = 0; j0 < m; j0 += 64) {
             std::uint64_t solid_word = 0, equal_word = 0;
             for (std::size_t j = j0; j < std::min(m, j0 + 64); j += lanes) {
-                const std::size_t at = r * m + j, from = row0 * m + at;
                 std::uint64_t w = lane_bits;
                 if (wanted.bits) w &= wanted.bits[r * wanted.stride + j / 64] >> (j % 64);
                 if (j + lanes > m) w &= (std::uint64_t{1} << (m - j)) - 1;
                 // Points nobody looks at are left out; their classes may be anything.
-                if (w != 0 || !kClasses) {
-                    const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
-                    const V ar2 = hn::LoadU(d, a.ar2.data() + j);
-                    // Pass 1 tests z0 = -a, whose squares are those of a.
-                    const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
-                    V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
-                    M alive = hn::And(want, inside1);
-                    if (tests >= 2) {
-                        // Pass 2 tests z1 + b. Half of all points leave here, most of them
-                        // in whole vectors: the step after it waits until one stays.
-                        V zr = hn::Add(hn::LoadU(d, a.zr1.get() + from), br);
-                        V zi = hn::Add(hn::LoadU(d, a.zi1.get() + from), bi);
-                        const V zi2 = prod(zi, zi);
-                        const V sum = hn::Add(prod(zr, zr), zi2);
-                        const M inside = hn::Lt(sum, bound);
-                        count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, 2), count);
-                        alive = hn::And(alive, inside);
-                        if (tests > fused && !hn::AllFalse(d, alive)) {
-                            // Cheaper made again than fetched from memory.
-                            const V var = hn::LoadU(d, a.ar.data() + j);
-                            const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
-                            const V ahelp3 = times3(hn::Sub(ar2, ai2));
-                            step(zr, zi, zi2, sum, help, ahelp3, br, bi);
-                            const V id = hn::Add(
-                                iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
-                            n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
-                        }
-                    }
-                    if constexpr (kClasses) {
-                        std::uint64_t sb, eb;
-                        if (tests > fused) {
-                            // Every count is 1, 2 or still running.
-                            sb = bits_of(d, hn::MaskFromVec(hn::IfThenElse(
-                                                alive, solid_running,
-                                                hn::IfThenElse(inside1, solid2, solid1))));
-                            eb = bits_of(d, hn::MaskFromVec(hn::IfThenZeroElse(
-                                                alive, hn::IfThenElse(inside1, equal2, equal1))));
-                        } else {
-                            sb = bits_of(d, hn::Not(hn::Lt(count, vout)));
-                            eb = bits_of(d, hn::Eq(count, limit));
-                        }
-                        solid_word |= (sb & lane_bits) << (j % 64);
-                        equal_word |= (eb & lane_bits) << (j % 64);
-                    } else {
-                        store_part(d16, hn::DemoteTo(d16, count), counts + at, m - j);
+                if (w == 0) continue;
+                const M want = hn::TestBit(hn::Set(d, static_cast<std::int32_t>(w)), lane_bit);
+                const V ar2 = hn::LoadU(d, ar2_of + j);
+                // Pass 1 tests z0 = -a, whose squares are those of a.
+                const M inside1 = hn::Lt(hn::Add(ar2, ai2), bound);
+                V count = hn::IfThenElse(inside1, limit, hn::Set(d, 1));
+                M alive = hn::And(want, inside1);
+                if (tests >= 2) {
+                    // Pass 2 tests z1 + b. Half of all points leave here, most of them in
+                    // whole vectors: the step after it waits until one stays.
+                    V zr = hn::Add(hn::LoadU(d, zr1 + j), br);
+                    V zi = hn::Add(hn::LoadU(d, zi1 + j), bi);
+                    const V zi2 = prod(zi, zi);
+                    const V sum = hn::Add(prod(zr, zr), zi2);
+                    const M inside = hn::Lt(sum, bound);
+                    count = hn::IfThenElse(hn::AndNot(inside, alive), hn::Set(d, 2), count);
+                    alive = hn::And(alive, inside);
+                    if (tests > fused && !hn::AllFalse(d, alive)) {
+                        // Cheaper made again than fetched from memory.
+                        const V var = hn::LoadU(d, ar_of + j);
+                        const V help = rescale(times3(hn::ShiftLeft<1>(hn::Mul(var, vai))));
+                        const V ahelp3 = times3(hn::Sub(ar2, ai2));
+                        step(zr, zi, zi2, sum, help, ahelp3, br, bi);
+                        const V id =
+                            hn::Add(iota, hn::Set(d, static_cast<std::int32_t>(r * id_row + j)));
+                        n += o.keep(d, alive, zr, zi, help, ahelp3, id, n);
                     }
                 }
+                std::uint64_t sb, eb;
+                if (tests > fused) {
+                    // Every count is 1, 2 or still running.
+                    sb = bits_of(d, hn::MaskFromVec(hn::IfThenElse(
+                                        alive, solid_running, hn::IfThenElse(inside1, solid2, solid1))));
+                    eb = bits_of(d, hn::MaskFromVec(hn::IfThenZeroElse(
+                                        alive, hn::IfThenElse(inside1, equal2, equal1))));
+                } else {
+                    sb = bits_of(d, hn::Not(hn::Lt(count, vout)));
+                    eb = bits_of(d, hn::Eq(count, limit));
+                }
+                solid_word |= (sb & lane_bits) << (j % 64);
+                equal_word |= (eb & lane_bits) << (j % 64);
             }
-            if constexpr (kClasses) {
-                classes.solid[r * classes.stride + j0 / 64] = solid_word;
-                classes.equal[r * classes.stride + j0 / 64] = equal_word;
-            }
+            classes.solid[r * classes.stride + j0 / 64] = solid_word;
+            classes.equal[r * classes.stride + j0 / 64] = equal_word;
         }
     }
 
@@ -400,49 +360,28 @@ void Walk(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br_, fix13 
     for (int first = fused + 1; first <= tests && n > 0;) {
         int last = first <= packed_passes ? first : std::min(tests, first + passes_per_round - 1);
         // The survivors of test solid_tests and of the last one are marked.
-        const bool mark_solid = kClasses && first <= solid_tests && solid_tests <= last;
+        const bool mark_solid = first <= solid_tests && solid_tests <= last;
         if (mark_solid) last = solid_tests;
-        const bool pack = last < tests || kClasses;
         std::size_t w = 0;
         std::size_t i = 0;
         if (last > first)
             for (; i + side_by_side * lanes <= n; i += side_by_side * lanes)
-                round<side_by_side, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br,
-                                               bi);
+                round<side_by_side>(d, o, i, n, w, first, last, tests, br, bi);
         else
             for (; i + 2 * lanes <= n; i += 2 * lanes)
-                round<2, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
-        for (; i < n; i += lanes)
-            round<1, !kClasses>(d, o, log, i, n, w, first, last, tests, pack, br, bi);
+                round<2>(d, o, i, n, w, first, last, tests, br, bi);
+        for (; i < n; i += lanes) round<1>(d, o, i, n, w, first, last, tests, br, bi);
         n = w;
-        if constexpr (kClasses) {
-            const auto mark = [&](std::uint64_t* HWY_RESTRICT bits) {
-                for (std::size_t k = 0; k < n; ++k) {
-                    const auto id = static_cast<std::uint32_t>(o.id[k]);
-                    bits[id / 64] |= std::uint64_t{1} << (id % 64);
-                }
-            };
-            if (mark_solid) mark(classes.solid);
-            if (last == tests) mark(classes.equal);
-        }
+        const auto mark = [&](std::uint64_t* HWY_RESTRICT bits) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto id = static_cast<std::uint32_t>(o.id[k]);
+                bits[id / 64] |= std::uint64_t{1} << (id % 64);
+            }
+        };
+        if (mark_solid) mark(classes.solid);
+        if (last == tests) mark(classes.equal);
         first = last + 1;
     }
-
-    // Each orbit that left in those passes counts the pass that found it outside.
-    if constexpr (!kClasses)
-        for (std::size_t k = 0; k < log.n; ++k)
-            counts[log.id[k]] = static_cast<std::int16_t>(log.pass[k]);
-}
-
-void CountsImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                std::int16_t inskin, kernel_scratch& s, std::int16_t* HWY_RESTRICT counts) {
-    Walk<false>(a, row0, rows, br, bi, inskin, 0, s, counts, {}, {});
-}
-
-void ClassesImpl(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                 std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                 class_bits classes, point_mask wanted) {
-    Walk<true>(a, row0, rows, br, bi, inskin, outskin, s, nullptr, classes, wanted);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -451,6 +390,9 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 #include <atomic>
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
 
 namespace fourd {
 namespace {
@@ -458,16 +400,13 @@ namespace {
 // The variants are chosen here rather than by Highway's own dispatch: its library
 // measures its timer when it is loaded, which costs every start of the program a few
 // milliseconds, longer than some whole pictures take.
-using counts_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
-                           kernel_scratch&, std::int16_t*);
-using classes_fn = void (*)(const a_grid&, std::size_t, std::size_t, fix13, fix13, std::int16_t,
-                            std::int16_t, kernel_scratch&, class_bits, point_mask);
+using classes_fn = void (*)(const a_grid&, grid_block, fix13, fix13, std::int16_t, std::int16_t,
+                            kernel_scratch&, class_bits, point_mask);
 using frame_fn = void (*)(const fix13*, std::size_t, const fix13*, std::size_t, a_grid&);
 using rows_fn = void (*)(a_grid&, std::size_t, std::size_t);
 
 struct variant {
     std::int64_t target;
-    counts_fn counts;
     classes_fn classes;
     frame_fn frame;
     rows_fn rows;
@@ -481,10 +420,16 @@ bool sse4() {
     return ssse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
            __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
 }
+// Clang 14 does not know "f16c" in __builtin_cpu_supports: asked of the processor itself
+// (CPUID leaf 1, ECX bit 29).
+bool f16c() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx >> 29 & 1) != 0;
+}
 bool avx2() {
     return sse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+           __builtin_cpu_supports("fma") && f16c();
 }
 bool avx3() {
     return avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
@@ -495,7 +440,7 @@ bool always() { return true; }
 
 // Best first; the last one runs on every processor of the architecture.
 #define FOURD_VARIANT(target, ns, check) \
-    {target, &ns::CountsImpl, &ns::ClassesImpl, &ns::FrameImpl, &ns::RowsImpl, check},
+    {target, &ns::ClassesImpl, &ns::FrameImpl, &ns::RowsImpl, check},
 const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_AVX3)
     FOURD_VARIANT(HWY_AVX3, N_AVX3, avx3)
@@ -509,7 +454,7 @@ const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
     FOURD_VARIANT(HWY_SSSE3, N_SSSE3, ssse3)
 #endif
-    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(CountsImpl), &HWY_STATIC_DISPATCH(ClassesImpl),
+    {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(ClassesImpl),
      &HWY_STATIC_DISPATCH(FrameImpl), &HWY_STATIC_DISPATCH(RowsImpl), always},
 };
 #undef FOURD_VARIANT
@@ -535,7 +480,7 @@ const variant& chosen() {
 void reserve_scratch(kernel_scratch& s, std::size_t points) {
     // Room for side_by_side (4) vectors of up to 16 lanes past the end.
     const std::size_t room = points + 4 * 16;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id, &s.escaped, &s.escaped_pass})
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp3, &s.id})
         if (v->size() < room) v->resize(room);
 }
 
@@ -550,20 +495,10 @@ void prepare_a(std::span<const fix13> ar, std::span<const fix13> ai, a_grid& a) 
     prepare_a_rows(a, 0, ai.size());
 }
 
-void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts) {
-    chosen().counts(a, row0, rows, br, bi, inskin, s, counts.data());
-}
-
-void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    class_bits classes, point_mask wanted) {
-    chosen().classes(a, row0, rows, br, bi, inskin, outskin, s, classes, wanted);
-}
-
-void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts) {
-    prepare_a(g.ar, g.ai, s.a);
-    kernel_counts(s.a, 0, g.ai.size(), g.br, g.bi, g.inskin, s, counts);
+void kernel_classes(const a_grid& a, grid_block b, fix13 br, fix13 bi, std::int16_t inskin,
+                    std::int16_t outskin, kernel_scratch& s, class_bits classes,
+                    point_mask wanted) {
+    chosen().classes(a, b, br, bi, inskin, outskin, s, classes, wanted);
 }
 
 std::vector<std::int64_t> kernel_targets() {

@@ -36,19 +36,11 @@ void prepare_a_rows(a_grid& a, std::size_t r0, std::size_t r1);
 // only once per thread.
 struct kernel_scratch {
     std::vector<fix13> zr, zi, help, ahelp3;  // the orbits still running
-    std::vector<std::int32_t> id;             // where each of them goes in the counts
-    std::vector<std::int32_t> escaped;        // the ones that left
-    std::vector<std::int32_t> escaped_pass;   // and the pass that found each outside
-    a_grid a;                                 // for kernel_counts of a kernel_grid
+    std::vector<std::int32_t> id;             // where each of them goes in the classes
 };
 
 // Sizes the scratch for blocks of up to `points` points, so that no call allocates.
 void reserve_scratch(kernel_scratch& s, std::size_t points);
-
-// counts[r * a.run + j] = kernel(ar[j], ai[row0 + r], br, bi, inskin) for r < rows and
-// every j; counts must hold rows * a.run values.
-void kernel_counts(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                   std::int16_t inskin, kernel_scratch& s, std::span<std::int16_t> counts);
 
 // What shading needs of a count: whether it reaches outskin (the voxel is solid) and
 // whether it equals inskin.
@@ -75,23 +67,18 @@ struct class_bits {
     std::size_t stride = 0;
 };
 
-// The classes of the counts kernel_counts gives (class_of); cheaper, as orbits that leave
-// early need no count. Bits past a row's end, and where `wanted` has no bit, are
-// arbitrary; such points cost little or nothing.
-void kernel_classes(const a_grid& a, std::size_t row0, std::size_t rows, fix13 br, fix13 bi,
-                    std::int16_t inskin, std::int16_t outskin, kernel_scratch& s,
-                    class_bits classes, point_mask wanted = {});
-
-// A block of points sharing br and bi: every ar of a run against every ai of some rows.
-struct kernel_grid {
-    std::span<const fix13> ar;  // along a run
-    std::span<const fix13> ai;  // one per row
-    fix13 br = 0, bi = 0;
-    std::int16_t inskin = 0;
+// A block of the grid: rows row0 ... row0 + rows - 1, columns col0 ... col0 + cols - 1.
+struct grid_block {
+    std::size_t row0 = 0, rows = 0, col0 = 0, cols = 0;
 };
 
-// The same for a block of its own: counts[r * ar.size() + j] for ai[r] and ar[j].
-void kernel_counts(const kernel_grid& g, kernel_scratch& s, std::span<std::int16_t> counts);
+// The classes (class_of) of the counts `kernel` gives for the points of block b, for b =
+// br, bi: point j of row r of the block is ar[col0 + j], ai[row0 + r]. Cheaper than the
+// counts, as orbits that leave early need no count. Bits past a row's end, and where
+// `wanted` has no bit, are arbitrary; such points cost little or nothing.
+void kernel_classes(const a_grid& a, grid_block b, fix13 br, fix13 bi, std::int16_t inskin,
+                    std::int16_t outskin, kernel_scratch& s, class_bits classes,
+                    point_mask wanted = {});
 
 // The instruction sets the vector kernel is built for and this processor supports,
 // best first, and the name of one of them.

@@ -1,0 +1,64 @@
+// Front first, which pixels are painted already: one bit per ray (projection.hpp) whose pixel
+// is on the canvas, so the map is never larger than the canvas (a bit per pixel, plus a
+// little per ray row). A run of the walk lies along one ray row, so its bits are contiguous:
+// open_pixels and paint take them a 64-bit word at a time. Rays off the canvas read as
+// painted.
+//
+// Threads: the caller of the walk alone sets bits (paint, paint_pixel); the team reads them
+// (open_pixels) while it does. A stale read only makes a thread compute more than it needs,
+// and the caller checks every pixel again before it plots it (paint_pixel), so the
+// picture does not depend on the timing. Hence relaxed atomics and no locks.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "picture/projection.hpp"
+
+namespace fourd {
+
+class cover_map {
+public:
+    explicit cover_map(const projection& p);
+
+    // Bit k of out[i] (i < words): pixel j = j0 + 64 i + k of row y, slice z is on the
+    // canvas and not painted yet. Bits of j > gr are 0, and so is the bit of j = 0: that
+    // voxel is never plotted (nothing before it is solid).
+    void open_pixels(int y, int z, int j0, int words, std::uint64_t* out) const;
+
+    // Marks the pixels of row y, slice z given as open_pixels gives them; each must be one
+    // open_pixels gave.
+    void paint(int y, int z, int j0, int words, const std::uint64_t* painted);
+
+    // Marks the pixel p on the canvas; false if it was marked already.
+    bool paint_pixel(pixel p);
+
+private:
+    // Ray row w: bit u - first_u of its words, from word `at` of bits_ on.
+    struct row {
+        std::size_t at = 0;
+        int first_u = 0;
+        int words = 0;
+    };
+    // Word q of ray row r; all ones outside the row.
+    std::uint64_t word(const row& r, long q) const {
+        return q >= 0 && q < r.words ? bits_[r.at + static_cast<std::size_t>(q)].load(std::memory_order_relaxed)
+                                     : ~std::uint64_t{0};
+    }
+    const row* row_of(int w) const {
+        return w < rows_.lo || w > rows_.hi ? nullptr : &rows_of_[static_cast<std::size_t>(w - rows_.lo)];
+    }
+    void set(std::size_t at, std::uint64_t v) {
+        bits_[at].store(bits_[at].load(std::memory_order_relaxed) | v, std::memory_order_relaxed);
+    }
+
+    projection p_;
+    span rows_;
+    std::vector<row> rows_of_;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
+};
+
+}  // namespace fourd
