@@ -84,7 +84,8 @@ TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {
                 EXPECT_EQ(e.what(), "member " + std::to_string(thrower));
             }
             for (unsigned i = 0; i < size; ++i) {
-                if (i != thrower) EXPECT_TRUE(returned[i]) << "member " << i << " still running";
+                if (i == thrower) continue;
+                EXPECT_TRUE(returned[i]) << "member " << i << " still running";
             }
             // The team goes on with the next job, on every member.
             std::atomic<unsigned> calls{0};
