@@ -106,7 +106,8 @@ bool one_line(const std::string& s) {
     return !s.empty() && s.back() == '\n' && std::count(s.begin(), s.end(), '\n') == 1;
 }
 
-std::string quoted(const char* entry) { return std::string("\"") + entry + "\""; }
+// An entry's name as a refusal quotes it.
+std::string quoted(int entry) { return "\"" + testing::texts::entry_names[entry] + "\""; }
 
 class Cli : public ::testing::Test {
 protected:
@@ -129,7 +130,7 @@ struct dialog_case {
     const char* what;
     std::string input;
     std::optional<entries> read;  // a picture is drawn from these values
-    const char* refused = nullptr;  // otherwise: the entry named in the refusal
+    int refused = -1;  // otherwise: the entry named in the refusal
 };
 
 entries with(entries e, void (*change)(entries&)) {
@@ -159,18 +160,18 @@ TEST_F(Cli, Dialog) {
         {"%d keeps 16 bits", join({"-1.5", "-1.5", "-1.5", "0", "3", "1", "1", "1", "65556",
                                    "12", "65540"}, "\n"),
          typical(4)},
-        {"a letter at the first prompt", "x\n" + join(words, "\n"), {}, "x-Ecke"},
-        {"a number followed by letters", typed(0, "1.5abc"), {}, "y-Ecke"},
-        {"a decimal comma", typed(0, "-1,5"), {}, "y-Ecke"},
-        {"a letter at an orientation", typed(7, "eins"), {}, "z-Orientierung"},
-        {"no input at all", "", {}, "x-Ecke"},
+        {"a letter at the first prompt", "x\n" + join(words, "\n"), {}, 0},
+        {"a number followed by letters", typed(0, "1.5abc"), {}, 1},
+        {"a decimal comma", typed(0, "-1,5"), {}, 1},
+        {"a letter at an orientation", typed(7, "eins"), {}, 7},
+        {"no input at all", "", {}, 0},
         {"end of input before the last entry",
-         join(std::vector<std::string>(words.begin(), words.end() - 1), "\n"), {}, "Aufloesung"},
-        {"resolution 0", typed(10, "0"), {}, "Aufloesung"},
-        {"resolution 65536, 0 in 16 bits", typed(10, "65536"), {}, "Aufloesung"},
-        {"an infinite corner", typed(2, "1e39"), {}, "z-Ecke"},
-        {"a corner of 2^50", typed(3, "1.2e15"), {}, "w-Ecke"},
-        {"a side of -2^50", typed(4, "-1.2e15"), {}, "Seitenlaenge"},
+         join(std::vector<std::string>(words.begin(), words.end() - 1), "\n"), {}, 10},
+        {"resolution 0", typed(10, "0"), {}, 10},
+        {"resolution 65536, 0 in 16 bits", typed(10, "65536"), {}, 10},
+        {"an infinite corner", typed(2, "1e39"), {}, 2},
+        {"a corner of 2^50", typed(3, "1.2e15"), {}, 3},
+        {"a side of -2^50", typed(4, "-1.2e15"), {}, 4},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -482,9 +483,9 @@ void PrintTo(const failed_run& c, std::ostream* os) { *os << c.name; }
 const std::string slow = "0 0 0 0 0 1 1 1 30000 1 32767\n";
 
 const failed_run failed_runs[] = {
-    {"RefusedEntry", {}, "x\n", 2, [](auto&) { return "\"x-Ecke\""; }, false},
-    {"RefusedResolution", {}, join(typical_words("0"), "\n"), 2,
-     [](auto&) { return "\"Aufloesung\""; }, false},
+    {"RefusedEntry", {}, "x\n", 2, [](auto&) { return quoted(0); }, false},
+    {"RefusedResolution", {}, join(typical_words("0"), "\n"), 2, [](auto&) { return quoted(10); },
+     false},
     // A file size limit smaller than any picture: the small one fails when it is flushed,
     // the larger one (12 kB) already within libpng.
     {"WriteFails", {}, "0 0 0 0 1 1 1 1 2 1 2\n", 1,
@@ -498,7 +499,7 @@ const failed_run failed_runs[] = {
              file, testing::texts::too_large + testing::texts::libpng_write_error);
      },
      true, 64},
-    // 1024 threads' stacks do not fit into a gigabyte.
+    // The stacks of 1024 threads (2 MB each) take all of a gigabyte.
     {"OutOfMemory", {"--threads", "1024"}, join(typical_words("100"), "\n"), 1,
      [](auto&) { return testing::texts::out_of_memory; }, true, RLIM_INFINITY,
      1'000'000 * rlim_t{1024}},

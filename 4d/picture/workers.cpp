@@ -29,13 +29,14 @@ namespace {
 constexpr std::size_t placed_most = 4;
 
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
-// megabyte; only what is touched takes memory. Each stack has an inaccessible page below
-// it, so that an overflow stops the program instead of overwriting what lies next to
-// it. The system's own stacks have that page; one block for all stacks with a guard
-// page cut into it for each took longer to start a team of 15 (construct, first job,
-// destroy; glibc 2.36, Linux 6.18): 0.66 ms against 0.63 ms in a new process, 0.53 ms
-// against 0.40 ms for every further team. The threads made before the last one sleep
-// until the first job, so the mappings made for the later ones do not hold them up.
+// megabyte; only what is touched takes memory. The stacks are the system's own, each with
+// an inaccessible page below it, so that an overflow stops the program instead of
+// overwriting the stack next to it. One block for all stacks with such a page cut into it
+// for each (mprotect) started a team of 15 (construct, first job, destroy; glibc 2.36,
+// Linux 6.18) more slowly: 0.66 ms against 0.63 ms as the first team of a process, 0.53 ms
+// against 0.40 ms for each further one (glibc keeps the stacks of ended threads). The
+// system maps each stack when its thread is made; the threads made before it sleep until
+// the first job, so those mappings do not hold them up.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
 
 // The processors this thread may run on (taskset, containers); empty if unknown.
