@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
-#include <sstream>
+#include <new>
+#include <optional>
 #include <variant>
 
 #include "display/display.hpp"
 #include "display/interrupt.hpp"
+#include "display/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "options.hpp"
@@ -30,9 +33,15 @@ fourd::picture_note note_of(const fourd::entries& e) {
     return {buf};
 }
 
-}  // namespace
+// Once the dialog is written its last prompt may still be open on a terminal: a message
+// after it starts on a line of its own.
+bool dialog_shown = false;
 
-int main(int argc, char** argv) {
+void start_message() {
+    if (dialog_shown && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
+}
+
+int run(int argc, char** argv) {
     using namespace fourd;
 
     const parsed_options parsed = parse_options({argv + 1, argv + argc});
@@ -50,24 +59,35 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A file that could never be written is refused before anyone types the entries.
+    std::optional<png_target> target;
+    if (opts.png) {
+        auto checked = check_png_target(*opts.png);
+        if (const auto* r = std::get_if<target_refusal>(&checked)) {
+            std::cerr << "4d: " << r->message << "\n";
+            return 2;
+        }
+        target = std::get<png_target>(std::move(checked));
+    }
+
     end_on_interrupt();
 
     // Dialog.
     reader in(*std::cin.rdbuf());
+    dialog_shown = true;
     const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1);
 
     // Geometry: corner, side and steps in fixed point.
     const auto made = make_geometry(dialog);
     if (const auto* r = std::get_if<refusal>(&made)) {
-        // On a terminal the last prompt is still open on its line.
-        if (isatty(STDERR_FILENO) == 1) std::cerr << "\n";
+        start_message();
         std::cerr << "4d: " << r->message << "\n";
         return 2;
     }
     const geometry g = std::get<geometry>(made);
 
     // Screen, origin, palette.
-    opened_display shown = opts.png ? open_png(*opts.png, note_of(dialog.values)) : open_window();
+    opened_display shown = target ? open_png(*target, note_of(dialog.values)) : open_window();
     screen s;
     if (shown.d) initgraph(s);
     const origin o = screen_origin(g.gr);
@@ -88,4 +108,24 @@ int main(int argc, char** argv) {
                      opts.png ? slice_order::front_first : slice_order::back_first);
     if (!complete) return 0;
     return shown.d->finish(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever fails ends the run with one line and status 1; the displays have cleaned
+    // up on the way out (no file half written, no progress line left).
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        start_message();
+        std::cerr << "4d: Nicht genug Speicher.\n";
+    } catch (const std::exception& e) {
+        start_message();
+        std::cerr << "4d: Unerwarteter Fehler: " << e.what() << "\n";
+    } catch (...) {
+        start_message();
+        std::cerr << "4d: Unerwarteter Fehler.\n";
+    }
+    return 1;
 }

@@ -15,11 +15,15 @@ const char* const usage_text =
     "  --png DATEI    das fertige Bild als PNG-Datei schreiben, ohne Fenster\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
-    "  --help         diese Hilfe zeigen\n"
+    "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
-    "Ende-Status: 0 Bild fertig, 1 Bild nicht geschrieben, 2 Aufruf oder Eingabe\n"
-    "ungueltig, 255 Grafik nicht verfuegbar, 128+N beendet durch Signal N.\n";
+    "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
+    "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
+    "\n"
+    "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
+    "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
+    "verfuegbar, 128+N beendet durch Signal N.\n";
 
 const char* const version_text = "4d 1.0\n";
 
@@ -44,7 +48,7 @@ parsed_options parse_options(const std::vector<std::string>& args) {
             value = args[++i];
             return true;
         };
-        if (name == "--help" && !has_value) {
+        if ((name == "--help" || name == "-h") && !has_value) {
             r.opts.help = true;
         } else if (name == "--version" && !has_value) {
             r.opts.version = true;

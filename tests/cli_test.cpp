@@ -1,32 +1,34 @@
 // The program end to end: its dialog on standard output, its refusals on standard error,
-// its options, and the picture file it writes.
+// its options, the picture file it writes, and the runs that end without one.
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
-#include "options.hpp"
 #include "picture/palette.hpp"
 #include "picture/traversal.hpp"
+#include "png_reader.hpp"
 #include "run_program.hpp"
+#include "texts.hpp"
 #include "typical.hpp"
 
 namespace fourd {
@@ -37,24 +39,7 @@ using testing::run_program;
 using testing::run_result;
 
 const std::string program = FOURD_PROGRAM;
-
-// What the program writes to standard output when it is not a terminal: the title and all
-// eleven prompts, whether or not their reads succeed.
-const std::string dialog_text = [] {
-    std::string t =
-        "***** 4D-Mandelbrot-Menge *****\n\n"
-        "Bitte bestimmen Sie die Berechnungsparameter:\n";
-    for (const char* p : {"x-Ecke (-1.5 - 1.5)   : ", "y-Ecke (-1.5 - 1.5)   : ",
-                          "z-Ecke (-1.5 - 1.5)   : ", "w-Ecke (-2.5 - 2.5)   : ",
-                          "Seitenlaenge          : ", "\n", "x-Orientierung (-1/1) : ",
-                          "y-Orientierung (-1/1) : ", "z-Orientierung (-1/1) : ", "\n",
-                          "Innerer Schwellwert   : ", "Aeusserer Schwellwert : ", "\n",
-                          "Aufloesung (50 - 350) : "})
-        t += p;
-    return t;
-}();
-
-const std::string bgi_error = "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
+const std::string& dialog_text = testing::texts::dialog;
 
 // The typical entries, as words to type and as the values read.
 std::vector<std::string> typical_words(const std::string& gr) {
@@ -93,50 +78,7 @@ std::optional<entries> entries_in(const std::string& text) {
     return d.values;
 }
 
-// A palette PNG as read back with libpng.
-struct png_picture {
-    png_uint_32 width = 0, height = 0;
-    int colour_type = -1;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;  // one colour index per byte
-    std::map<std::string, std::string> texts;
-    std::vector<png_bytep> rows;
-};
-
-std::unique_ptr<png_picture> read_png(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    // Everything that must survive a longjmp exists before the setjmp.
-    auto p = std::make_unique<png_picture>();
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return nullptr;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    p->width = png_get_image_width(png, info);
-    p->height = png_get_image_height(png, info);
-    p->colour_type = png_get_color_type(png, info);
-    png_colorp plte = nullptr;
-    int entries = 0;
-    if (png_get_PLTE(png, info, &plte, &entries)) p->palette.assign(plte, plte + entries);
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != p->width) longjmp(png_jmpbuf(png), 1);
-    p->pixels.resize(static_cast<std::size_t>(p->width) * p->height);
-    for (png_uint_32 y = 0; y < p->height; ++y) p->rows.push_back(&p->pixels[y * p->width]);
-    png_read_image(png, p->rows.data());
-    png_read_end(png, info);
-    png_textp text = nullptr;
-    const int texts = png_get_text(png, info, &text, nullptr);
-    for (int i = 0; i < texts; ++i) p->texts[text[i].key] = std::string(text[i].text, text[i].text_length);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return p;
-}
+using testing::read_png;
 
 // The picture of the entries, drawn in this process.
 std::unique_ptr<screen> reference_picture(const entries& e) {
@@ -164,7 +106,8 @@ bool one_line(const std::string& s) {
     return !s.empty() && s.back() == '\n' && std::count(s.begin(), s.end(), '\n') == 1;
 }
 
-std::string quoted(const char* entry) { return std::string("\"") + entry + "\""; }
+// An entry's name as a refusal quotes it.
+std::string quoted(int entry) { return "\"" + testing::texts::entry_names[entry] + "\""; }
 
 class Cli : public ::testing::Test {
 protected:
@@ -187,7 +130,7 @@ struct dialog_case {
     const char* what;
     std::string input;
     std::optional<entries> read;  // a picture is drawn from these values
-    const char* refused = nullptr;  // otherwise: the entry named in the refusal
+    int refused = -1;  // otherwise: the entry named in the refusal
 };
 
 entries with(entries e, void (*change)(entries&)) {
@@ -217,18 +160,18 @@ TEST_F(Cli, Dialog) {
         {"%d keeps 16 bits", join({"-1.5", "-1.5", "-1.5", "0", "3", "1", "1", "1", "65556",
                                    "12", "65540"}, "\n"),
          typical(4)},
-        {"a letter at the first prompt", "x\n" + join(words, "\n"), {}, "x-Ecke"},
-        {"a number followed by letters", typed(0, "1.5abc"), {}, "y-Ecke"},
-        {"a decimal comma", typed(0, "-1,5"), {}, "y-Ecke"},
-        {"a letter at an orientation", typed(7, "eins"), {}, "z-Orientierung"},
-        {"no input at all", "", {}, "x-Ecke"},
+        {"a letter at the first prompt", "x\n" + join(words, "\n"), {}, 0},
+        {"a number followed by letters", typed(0, "1.5abc"), {}, 1},
+        {"a decimal comma", typed(0, "-1,5"), {}, 1},
+        {"a letter at an orientation", typed(7, "eins"), {}, 7},
+        {"no input at all", "", {}, 0},
         {"end of input before the last entry",
-         join(std::vector<std::string>(words.begin(), words.end() - 1), "\n"), {}, "Aufloesung"},
-        {"resolution 0", typed(10, "0"), {}, "Aufloesung"},
-        {"resolution 65536, 0 in 16 bits", typed(10, "65536"), {}, "Aufloesung"},
-        {"an infinite corner", typed(2, "1e39"), {}, "z-Ecke"},
-        {"a corner of 2^50", typed(3, "1.2e15"), {}, "w-Ecke"},
-        {"a side of -2^50", typed(4, "-1.2e15"), {}, "Seitenlaenge"},
+         join(std::vector<std::string>(words.begin(), words.end() - 1), "\n"), {}, 10},
+        {"resolution 0", typed(10, "0"), {}, 10},
+        {"resolution 65536, 0 in 16 bits", typed(10, "65536"), {}, 10},
+        {"an infinite corner", typed(2, "1e39"), {}, 2},
+        {"a corner of 2^50", typed(3, "1.2e15"), {}, 3},
+        {"a side of -2^50", typed(4, "-1.2e15"), {}, 4},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -294,24 +237,33 @@ struct option_case {
 
 TEST_F(Cli, HelpAndVersion) {
     const std::string input = join(typical_words("4"), "\n");
-    const run_result help = run_program(program, {"--help"}, input);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Aufruf: 4d", 0), 0u);
-    EXPECT_NE(help.out.find("--png DATEI"), std::string::npos);
-
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const run_result help = run_program(program, {option}, input);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out, testing::texts::usage);
+        EXPECT_EQ(help.err, "");
+    }
     const run_result version = run_program(program, {"--version"}, input);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, version_text);
-    EXPECT_EQ(version.out.rfind("4d ", 0), 0u);
+    EXPECT_EQ(version.out, testing::texts::version);
     EXPECT_EQ(version.err, "");
+
+    // The example in the help draws a picture.
+    const std::string& usage = testing::texts::usage;
+    const auto from = usage.find('"', usage.find("printf")) + 1;
+    const std::string example = usage.substr(from, usage.find('"', from) - from);
+    ASSERT_EQ(entries_in(example).has_value(), true) << example;
+    const run_result drawn = draw(example + "\n", dir / "bild.png");
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_TRUE(read_png(dir / "bild.png"));
 }
 
 TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
     const option_case cases[] = {
         {{"--frob"}, "--frob"},
-        {{"-h"}, "-h"},
+        {{"-h=1"}, "-h=1"},
+        {{"-x"}, "-x"},
         {{"bild.png"}, "bild.png"},
         {{"--help=1"}, "--help=1"},
         {{"--png"}, "--png"},
@@ -328,7 +280,7 @@ TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first.rfind("4d: ", 0), 0u) << r.err;
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
-        EXPECT_EQ(r.err, first + "\n\n" + usage_text);
+        EXPECT_EQ(r.err, first + "\n\n" + testing::texts::usage);
     }
 }
 
@@ -393,76 +345,107 @@ TEST_F(Cli, PictureFile) {
     }
 }
 
-TEST_F(Cli, FileThatCannotBeCreated) {
+// A file that could never be written is refused at once, before the dialog: even a
+// picture that would take minutes is not computed first.
+const std::string costly = "-1.5 -1.5 -1.5 0 3 1 1 1 32767 1 350\n";
+
+TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
+    namespace texts = testing::texts;
     fs::create_directory(dir / "ordner");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir / "datei") << "alt";
     struct file_case {
         const char* what;
         fs::path file;
-        const char* reason;
+        std::string reason;
     };
     const file_case cases[] = {
-        {"missing folder", dir / "fehlt" / "bild.png", "No such file or directory"},
-        {"a directory", dir / "ordner", "Is a directory"},
-        {"not an ordinary file", dir / "pipe", "keine gewoehnliche Datei"},
+        {"missing folder", dir / "fehlt" / "bild.png", texts::folder_missing(dir / "fehlt")},
+        {"a directory", dir / "ordner", texts::is_a_folder},
+        {"not an ordinary file", dir / "pipe", texts::not_ordinary},
+        {"a file as the folder", dir / "datei" / "bild.png", texts::not_a_folder(dir / "datei")},
     };
-    // A picture that would take minutes: the run must end before computing any of it.
-    const std::string costly = "-1.5 -1.5 -1.5 0 3 1 1 1 32767 1 350\n";
-    testing::run_options guard;
-    guard.deadline = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const run_result r = draw(costly, c.file, guard);
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out, dialog_text + bgi_error);
-        EXPECT_TRUE(one_line(r.err)) << r.err;
-        EXPECT_NE(r.err.find(c.file.string()), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        const run_result r = draw(costly, c.file);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, texts::cannot_write(c.file, c.reason));
     }
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"ordner", "pipe"}));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"datei", "ordner", "pipe"}));
     EXPECT_TRUE(fs::is_empty(dir / "ordner"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_EQ(contents(dir / "datei"), "alt");
 }
 
-TEST_F(Cli, ExistingFileSurvivesARefusedRun) {
-    const fs::path file = dir / "bild.png";
-    std::ofstream(file) << "alt";
-    for (const std::string& input : {std::string("x\n"), join(typical_words("0"), "\n")}) {
-        const run_result r = draw(input, file);
+TEST_F(Cli, FileWithoutWritePermissionIsRefusedBeforeTheDialog) {
+    namespace texts = testing::texts;
+    if (geteuid() == 0) GTEST_SKIP() << "run as root, who may write anywhere";
+    fs::create_directory(dir / "nur-lesen");
+    fs::permissions(dir / "nur-lesen", fs::perms::owner_read | fs::perms::owner_exec);
+    std::ofstream(dir / "alt.png") << "alt";
+    fs::permissions(dir / "alt.png", fs::perms::owner_read);
+    struct file_case {
+        const char* what;
+        fs::path file;
+        std::string reason;
+    };
+    const file_case cases[] = {
+        {"folder", dir / "nur-lesen" / "bild.png", texts::folder_not_writable(dir / "nur-lesen")},
+        {"file", dir / "alt.png", texts::file_not_writable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const run_result r = draw(costly, c.file);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(contents(file), "alt");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, texts::cannot_write(c.file, c.reason));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "nur-lesen"));
+    EXPECT_EQ(contents(dir / "alt.png"), "alt");
+    fs::permissions(dir / "nur-lesen", fs::perms::owner_all);
+}
+
+TEST_F(Cli, APictureTakesTheModeOfTheFileItReplaces) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const fs::path file = dir / "bild.png";
+    const struct mode_case {
+        const char* what;
+        std::optional<mode_t> before;  // the file already there
+        mode_t after;
+    } cases[] = {
+        {"a new file: readable by all unless the umask says otherwise", {}, 0666 & ~mask},
+        {"for the owner only", 0600, 0600},
+        {"written by the group", 0664, 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.before) {
+            std::ofstream(file) << "alt";
+            ASSERT_EQ(chmod(file.c_str(), *c.before), 0);
+        }
+        const run_result r = draw(join(typical_words("8"), "\n"), file);
+        ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(listing(dir), std::vector<std::string>{"bild.png"});
+        EXPECT_EQ(contents(file).substr(0, 8), "\x89PNG\r\n\x1a\n");
+        struct stat st{};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
     }
 }
 
-TEST_F(Cli, FailedWriteKeepsTheOldFile) {
-    const fs::path file = dir / "bild.png";
-    std::ofstream(file) << "alt";
-    testing::run_options small;
-    small.file_size_limit = 1000;  // the typical picture needs about 4 KB
-    const run_result r = draw(join(typical_words("100"), "\n"), file, small);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, dialog_text);
-    EXPECT_TRUE(one_line(r.err)) << r.err;
-    EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-    EXPECT_EQ(contents(file), "alt");
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"bild.png"});
-}
-
-TEST_F(Cli, FinishedRunLeavesOnlyThePicture) {
-    const fs::path file = dir / "bild.png";
-    std::ofstream(file) << "alt";
-    const run_result r = draw(join(typical_words("8"), "\n"), file);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"bild.png"});
-    EXPECT_EQ(contents(file).substr(0, 8), "\x89PNG\r\n\x1a\n");
-    // Created like any other file: readable by all unless the umask says otherwise.
-    const mode_t mask = umask(0);
-    umask(mask);
-    struct stat st{};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+TEST_F(Cli, OnATerminalSaysWhereThePictureIs) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "standard error a terminal" : "standard error a file");
+        testing::run_options o;
+        o.terminal = terminal;
+        const fs::path file = dir / "bild.png";
+        const run_result r = draw(join(typical_words("8"), "\n"), file, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, terminal ? testing::texts::picture_written(file) : "");
+    }
 }
 
 TEST_F(Cli, PictureThroughALinkReplacesItsTarget) {
@@ -476,6 +459,103 @@ TEST_F(Cli, PictureThroughALinkReplacesItsTarget) {
     EXPECT_EQ(contents(target).substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(listing(dir / "ziel"), std::vector<std::string>{"bild.png"});
 }
+
+// A run that ends without a picture: refused, unable to write its file, out of memory or
+// interrupted. It ends with its status and its line and leaves the folder as it was: no
+// file of its own, an older picture under the same name untouched.
+struct failed_run {
+    const char* name;
+    std::vector<std::string> options;  // besides --png FILE
+    std::string input;
+    int status;
+    // The line on standard error for FILE (empty: nothing); in part only for refusals,
+    // whose wording the dialog's tests check.
+    std::function<std::string(const std::string&)> err;
+    bool whole = true;
+    rlim_t file_size_limit = RLIM_INFINITY;
+    rlim_t memory_limit = RLIM_INFINITY;
+    int signal = 0;  // sent once the dialog is done and the picture under way
+};
+
+void PrintTo(const failed_run& c, std::ostream* os) { *os << c.name; }
+
+// At a = b = 0 no orbit escapes: with this limit and resolution a single slice takes hours.
+const std::string slow = "0 0 0 0 0 1 1 1 30000 1 32767\n";
+
+const failed_run failed_runs[] = {
+    {"RefusedEntry", {}, "x\n", 2, [](auto&) { return quoted(0); }, false},
+    {"RefusedResolution", {}, join(typical_words("0"), "\n"), 2, [](auto&) { return quoted(10); },
+     false},
+    // A file size limit smaller than any picture: the small one fails when it is flushed,
+    // the larger one (12 kB) already within libpng.
+    {"WriteFails", {}, "0 0 0 0 1 1 1 1 2 1 2\n", 1,
+     [](const std::string& file) {
+         return testing::texts::write_failed(file, testing::texts::too_large);
+     },
+     true, 64},
+    {"WriteFailsWithinLibpng", {}, "-1.5 -1.5 -1.5 0 3 1 1 1 4 3 120\n", 1,
+     [](const std::string& file) {
+         return testing::texts::write_failed(
+             file, testing::texts::too_large + testing::texts::libpng_write_error);
+     },
+     true, 64},
+    // The stacks of 1024 threads (2 MB each) take all of a gigabyte.
+    {"OutOfMemory", {"--threads", "1024"}, join(typical_words("100"), "\n"), 1,
+     [](auto&) { return testing::texts::out_of_memory; }, true, RLIM_INFINITY,
+     1'000'000 * rlim_t{1024}},
+    {"Interrupted", {}, slow, 128 + SIGTERM, [](auto&) { return ""; }, true, RLIM_INFINITY,
+     RLIM_INFINITY, SIGTERM},
+};
+
+class FailedRun : public Cli, public ::testing::WithParamInterface<failed_run> {};
+
+TEST_P(FailedRun, LeavesTheFolderAsItWas) {
+    const failed_run& c = GetParam();
+#if FOURD_SANITIZED
+    if (c.memory_limit != RLIM_INFINITY)
+        GTEST_SKIP() << "a memory limit cannot work with AddressSanitizer or ThreadSanitizer: "
+                        "they reserve terabytes of address space for their shadow memory";
+#endif
+    const fs::path file = dir / "bild.png";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--png", file});
+    testing::run_options o;
+    o.file_size_limit = c.file_size_limit;
+    o.memory_limit = c.memory_limit;
+    const std::string expected = c.err(file);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older picture there" : "no file there");
+        if (older) std::ofstream(file) << "alt";
+        testing::running_program p(program, args, c.input, o);
+        if (c.signal) {
+            // The dialog done, the program computes a moment before the signal comes.
+            ASSERT_TRUE(p.wait_until([](const run_result& r) { return r.out == dialog_text; },
+                                     std::chrono::seconds(30)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_FALSE(p.wait(std::chrono::milliseconds(0))) << p.result().err;
+            p.stop(c.signal, std::chrono::seconds(30));
+        }
+        ASSERT_TRUE(p.wait(std::chrono::seconds(60)));
+        const run_result r = p.result();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, dialog_text);
+        if (c.whole) {
+            EXPECT_EQ(r.err, expected);
+        } else {
+            EXPECT_TRUE(one_line(r.err)) << r.err;
+            EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        }
+        if (older) {
+            EXPECT_EQ(listing(dir), std::vector<std::string>{"bild.png"});
+            EXPECT_EQ(contents(file), "alt");
+        } else {
+            EXPECT_TRUE(listing(dir).empty()) << listing(dir).front();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, FailedRun, ::testing::ValuesIn(failed_runs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fourd

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <string>
-#include <thread>
 
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
+#include "texts.hpp"
 
 namespace fourd {
 namespace {
@@ -17,26 +17,8 @@ using testing::run_program;
 using testing::run_result;
 using testing::scratch_dir;
 
-// The dialog exactly as it appears on a pipe: title, heading and the eleven prompts.
-const std::string dialog =
-    "***** 4D-Mandelbrot-Menge *****\n\n"
-    "Bitte bestimmen Sie die Berechnungsparameter:\n"
-    "x-Ecke (-1.5 - 1.5)   : "
-    "y-Ecke (-1.5 - 1.5)   : "
-    "z-Ecke (-1.5 - 1.5)   : "
-    "w-Ecke (-2.5 - 2.5)   : "
-    "Seitenlaenge          : "
-    "\nx-Orientierung (-1/1) : "
-    "y-Orientierung (-1/1) : "
-    "z-Orientierung (-1/1) : "
-    "\nInnerer Schwellwert   : "
-    "Aeusserer Schwellwert : "
-    "\nAufloesung (50 - 350) : ";
-
-const std::array<std::string, 11> names = {
-    "x-Ecke",         "y-Ecke",         "z-Ecke",         "w-Ecke",
-    "Seitenlaenge",   "x-Orientierung", "y-Orientierung", "z-Orientierung",
-    "Innerer Schwellwert", "Aeusserer Schwellwert", "Aufloesung"};
+const std::string& dialog = testing::texts::dialog;
+const auto& names = testing::texts::entry_names;
 
 // A tiny picture: every voxel solid, two voxels per edge.
 const std::array<std::string, 11> tiny = {"0", "0", "0", "0", "1", "1", "1", "1", "2", "1", "2"};
@@ -133,26 +115,6 @@ TEST_F(Hostile, LineEndsAndLongLines) {
     // of -1 draws nothing; the rest of the line is never read.
     expect_picture(run(entries_with(5, digits)), "digits at x-Orientierung");
     expect_picture(run(entries_with(10, digits)), "digits at Aufloesung");
-}
-
-TEST_F(Hostile, HugeResolutionStartsAndCanBeInterrupted) {
-    // 32767 voxels per edge would run for days; at a = b = 0 no orbit escapes, so even the
-    // first slice takes hours.
-    bool sent = false;
-    testing::run_options o;
-    o.deadline = std::chrono::seconds(30);
-    o.watch = [&](pid_t pid, const run_result& r) {
-        if (sent || r.out != dialog || dir.names().empty()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, SIGINT);
-        sent = true;
-    };
-    const run_result r = run_program(FOURD_PROGRAM, {"--png", dir / "bild.png"},
-                                     "0 0 0 0 0 1 1 1 30000 1 32767\n", o);
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-    EXPECT_EQ(r.out, dialog);
-    EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

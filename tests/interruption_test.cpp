@@ -1,108 +1,91 @@
-// A picture run that does not end with a picture: interrupted by a signal, or unable to
-// write its file. Either way it ends at once with its status, removes the file it was
-// writing and leaves an older picture under the same name as it was.
+// A run interrupted by a signal: it ends at once with 128 + the signal's number, however
+// long the picture would still take, leaves no file and blanks its progress line. (An
+// older picture kept through an interruption: the failed runs in cli_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
+#include "texts.hpp"
 
 namespace fourd {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::run_options;
-using testing::run_program;
 using testing::run_result;
+using testing::running_program;
 using testing::scratch_dir;
 
-// At a = b = 0 no orbit escapes: with this limit and resolution a single slice takes hours,
-// so only a prompt reaction to the signal ends the run in time.
-const std::string slow = "0 0 0 0 0 1 1 1 30000 1 32767\n";
-const std::string tiny = "0 0 0 0 1 1 1 1 2 1 2\n";
-const std::string old_picture = "an older picture\n";
+const std::string& dialog = testing::texts::dialog;
 
-// Runs the program on input; once it has asked for all entries and `ready` holds, waits a
-// moment so that the computation is under way, then sends sig. sent tells whether it did.
-run_result interrupt(const std::vector<std::string>& args, const std::string& input, int sig,
-                     const std::function<bool()>& ready, bool& sent,
-                     std::vector<std::string> env = {}) {
-    run_options o;
-    o.env = std::move(env);
-    o.deadline = std::chrono::seconds(30);
-    std::chrono::steady_clock::time_point seen{};
-    sent = false;
-    o.watch = [&](pid_t pid, const run_result& r) {
-        if (sent || r.out.find("Aufloesung") == std::string::npos || !ready()) return;
-        if (seen == std::chrono::steady_clock::time_point{}) seen = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - seen < std::chrono::milliseconds(200)) return;
-        kill(pid, sig);
-        sent = true;
-    };
-    return run_program(FOURD_PROGRAM, args, input, o);
+// Waits until the program has asked for all entries and `ready` holds, gives the
+// computation a moment, checks that it still runs and sends the signal.
+void interrupt_when(running_program& p, int sig,
+                    const std::function<bool(const run_result&)>& ready) {
+    ASSERT_TRUE(p.wait_until([&](const run_result& r) { return r.out == dialog && ready(r); },
+                             30s))
+        << p.result().err;
+    std::this_thread::sleep_for(200ms);
+    ASSERT_FALSE(p.wait(0ms)) << "ended before the signal: " << p.result().err;
+    EXPECT_TRUE(p.stop(sig, 10s)) << "still running after " << strsignal(sig);
 }
 
-TEST(Interruption, SignalWhileDrawingToAFile) {
-    struct signal_case {
-        int sig;
-        bool existing;  // an older picture is already there
-    };
-    for (const signal_case c : {signal_case{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}}) {
-        SCOPED_TRACE(strsignal(c.sig));
+TEST(Interruption, EachSignalEndsAHugePictureAtOnceAndLeavesNothing) {
+    // 32767 voxels per edge would run for days; at a = b = 0 no orbit escapes, so even the
+    // first slice takes hours: only a prompt reaction to the signal ends the run in time.
+    const std::string huge = "0 0 0 0 0 1 1 1 30000 1 32767\n";
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         scratch_dir dir;
-        if (c.existing) dir.write("bild.png", old_picture);
-        // The file being written sits beside the picture until it is complete.
-        auto writing = [&] { return dir.names().size() == (c.existing ? 2u : 1u); };
-        bool sent = false;
-        const run_result r = interrupt({"--png", dir / "bild.png"}, slow, c.sig, writing, sent);
-        EXPECT_TRUE(sent);
-        EXPECT_EQ(r.status, 128 + c.sig) << r.err;
-        if (c.existing) {
-            EXPECT_EQ(dir.names(), std::set<std::string>{"bild.png"});
-            EXPECT_EQ(dir.read("bild.png"), old_picture);
-        } else {
-            EXPECT_TRUE(dir.names().empty());
-        }
+        running_program p(FOURD_PROGRAM, {"--png", dir / "bild.png"}, huge);
+        interrupt_when(p, sig, [](const run_result&) { return true; });
+        const run_result r = p.result();
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+        EXPECT_EQ(r.out, dialog);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(dir.names().empty());
     }
 }
 
 TEST(Interruption, SignalWhileDrawingToAWindow) {
     // Without a display, SDL's dummy driver gives a window nobody sees.
-    bool sent = false;
-    const run_result r = interrupt({}, slow, SIGTERM, [] { return true; }, sent,
-                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-    if (!sent && r.status == 255) GTEST_SKIP() << "no window: " << r.err;
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    run_options o;
+    o.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    running_program p(FOURD_PROGRAM, {}, "0 0 0 0 0 1 1 1 30000 1 32767\n", o);
+    p.wait_until([](const run_result& r) { return r.out == dialog; }, 30s);
+    std::this_thread::sleep_for(200ms);
+    if (p.wait(0ms) && p.result().status == 255) GTEST_SKIP() << "no window: " << p.result().err;
+    interrupt_when(p, SIGTERM, [](const run_result&) { return true; });
+    EXPECT_EQ(p.result().status, 128 + SIGTERM) << p.result().err;
 }
 
-TEST(Interruption, PictureThatCannotBeWritten) {
-    // A file size limit smaller than any picture: a write fails with EFBIG, for the tiny
-    // picture when it is flushed, for the larger one (12 kB) already within libpng.
-    struct write_case {
-        std::string input;
-        bool existing;  // an older picture is already there
-    };
-    const write_case cases[] = {{tiny, false}, {"-1.5 -1.5 -1.5 0 3 1 1 1 4 3 120\n", true}};
-    for (const write_case& c : cases) {
-        SCOPED_TRACE(c.input);
-        scratch_dir dir;
-        if (c.existing) dir.write("bild.png", old_picture);
-        run_options o;
-        o.file_size_limit = 64;
-        const run_result r = run_program(FOURD_PROGRAM, {"--png", dir / "bild.png"}, c.input, o);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("4d: ", 0), 0u) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-        EXPECT_NE(r.err.find(dir / "bild.png"), std::string::npos) << r.err;
-        if (c.existing) {
-            EXPECT_EQ(dir.names(), std::set<std::string>{"bild.png"});
-            EXPECT_EQ(dir.read("bild.png"), old_picture);
-        } else {
-            EXPECT_TRUE(dir.names().empty());
-        }
-    }
+TEST(Interruption, TheProgressLineIsBlankedOnATerminal) {
+    // Every voxel runs to the iteration limit, slice after slice: the plain walk shows
+    // its progress within a second and takes minutes for the whole picture.
+    const std::string slow = "0 0 0 0 0 1 1 1 15 15 1000\n";
+    scratch_dir dir;
+    run_options o;
+    o.terminal = true;
+    running_program p(FOURD_PROGRAM, {"--reference", "--png", dir / "bild.png"}, slow, o);
+    interrupt_when(p, SIGINT, [](const run_result& r) { return r.err.find("Schicht") != r.err.npos; });
+    const run_result r = p.result();
+    EXPECT_EQ(r.status, 128 + SIGINT);
+    // The last line shown, then as many blanks as the longest line, between carriage returns.
+    const auto last = r.err.rfind("\rSchicht");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    const auto end = r.err.find('\r', last + 1);
+    ASSERT_NE(end, std::string::npos) << "the line was not blanked: " << r.err.substr(last + 1);
+    const std::string shown = r.err.substr(last + 1, end - last - 1);
+    const std::string blanked = r.err.substr(end);
+    std::string blank(std::max(blanked.size(), shown.size() + 2), ' ');
+    blank.front() = blank.back() = '\r';
+    EXPECT_EQ(blanked, blank) << shown;
+    EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

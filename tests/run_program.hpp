@@ -1,150 +1,65 @@
-// Runs a program with the given standard input and collects what it writes.
+// Runs a program with the given standard input and collects what it writes: to its end
+// (run_program), or in the background, to be watched and signalled while it runs
+// (running_program). Standard error can be a terminal of the runner's own.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace fourd::testing {
 
 struct run_result {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;  // exit status, or 128 + signal; -1 while the program runs
     std::string out, err;
 };
 
 struct run_options {
-    std::vector<std::string> env;  // NAME=value added to the environment
+    std::vector<std::string> env;    // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
-    bool close_stdin = false;          // no standard input at all
+    bool close_stdin = false;        // no standard input at all
+    bool keep_stdin_open = false;    // the input never ends: a read beyond it would wait
+    bool terminal = false;           // standard error is a (pseudo-)terminal, output raw
     rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, in bytes
-    // Called about every 20 ms while the program runs, with what it wrote so far.
-    std::function<void(pid_t, const run_result&)> watch;
-    // A program still running this long after the start is killed (SIGKILL, status 137),
-    // so that a hang fails the test instead of stopping the suite.
+    rlim_t memory_limit = RLIM_INFINITY;     // RLIMIT_AS of the program, in bytes
+    // run_program kills a program still running this long after the start (SIGKILL,
+    // status 137), so that a hang fails the test instead of stopping the suite.
     std::chrono::milliseconds deadline{60'000};
-    bool keep_stdin_open = false;  // the input never ends: a read beyond it would wait
 };
 
-inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& input, const run_options& o = {}) {
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (o.close_stdin) close(0);
-        // The signals the tests send must reach the program as if started from a terminal.
-        for (int sig : {SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
-        if (o.file_size_limit != RLIM_INFINITY) {
-            const rlimit lim{o.file_size_limit, o.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        for (const auto& n : o.unset) unsetenv(n.c_str());
-        for (const auto& e : o.env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    signal(SIGPIPE, SIG_IGN);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
-
-    run_result r;
-    std::size_t written = 0;
-    int to = in[1];
-    int held = -1;  // the input's write end, kept open until the program has ended
-    auto done_writing = [&] {
-        if (o.keep_stdin_open) {
-            held = to;
-        } else {
-            close(to);
-        }
-        to = -1;
-    };
-    if (input.empty()) done_writing();
-    const auto start = std::chrono::steady_clock::now();
-    bool killed = false;
-    bool out_open = true, err_open = true;
-    while (out_open || err_open) {
-        if (o.watch) o.watch(pid, r);
-        if (!killed && std::chrono::steady_clock::now() - start > o.deadline) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        pollfd fds[3];
-        int n = 0;
-        if (out_open) fds[n++] = {out[0], POLLIN, 0};
-        if (err_open) fds[n++] = {err[0], POLLIN, 0};
-        if (to >= 0) fds[n++] = {to, POLLOUT, 0};
-        if (poll(fds, n, 20) < 0 && errno != EINTR) break;
-        for (int i = 0; i < n; ++i) {
-            if (!fds[i].revents) continue;
-            if (fds[i].fd == to) {
-                const ssize_t w = write(to, input.data() + written, input.size() - written);
-                if (w > 0) written += static_cast<std::size_t>(w);
-                if (w < 0 || written == input.size()) done_writing();
-                continue;
-            }
-            char buf[65536];
-            const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-            std::string& dst = fds[i].fd == out[0] ? r.out : r.err;
-            if (got > 0) {
-                dst.append(buf, static_cast<std::size_t>(got));
-            } else {
-                (fds[i].fd == out[0] ? out_open : err_open) = false;
-            }
-        }
-    }
-    if (to >= 0) close(to);
-    if (held >= 0) close(held);
-    close(out[0]);
-    close(err[0]);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    return r;
-}
-
-// A program started in the background, to watch what it does while it runs. Its input must
-// fit into a pipe (64 KiB); what it writes goes to anonymous files, to be read at any time.
 class running_program {
 public:
     running_program(const std::string& program, const std::vector<std::string>& args,
                     const std::string& input, const run_options& o = {}) {
-        int in[2];
-        out_ = memfd_create("stdout", MFD_CLOEXEC);
-        err_ = memfd_create("stderr", MFD_CLOEXEC);
-        if (out_ < 0 || err_ < 0 || pipe2(in, O_CLOEXEC) != 0) return;
-        // The whole input waits in the pipe; then the program meets its end.
-        fcntl(in[1], F_SETFL, O_NONBLOCK);
-        const bool fits = write(in[1], input.data(), input.size()) ==
-                          static_cast<ssize_t>(input.size());
-        close(in[1]);
-        if (!fits) {
-            close(in[0]);
+        signal(SIGPIPE, SIG_IGN);  // a program that ends before reading all its input
+        // Pipes, not files: a file size limit must hold for the picture only.
+        int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        if (o.terminal) {
+            termios raw{};
+            cfmakeraw(&raw);  // bytes as written: no CR added before each LF
+            if (openpty(&err[0], &err[1], nullptr, &raw, nullptr) != 0) return;
+            fcntl(err[0], F_SETFD, FD_CLOEXEC);
+            fcntl(err[1], F_SETFD, FD_CLOEXEC);
+        } else if (pipe2(err, O_CLOEXEC) != 0) {
             return;
         }
+
         // Everything the child needs is made before the fork.
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -161,24 +76,39 @@ public:
         envp.push_back(nullptr);
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        const rlimit file_size{o.file_size_limit, o.file_size_limit};
+        const rlimit memory{o.memory_limit, o.memory_limit};
 
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
-            dup2(out_, 1);
-            dup2(err_, 2);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
             if (o.close_stdin) close(0);
+            // The signals the tests send must reach the program as if started from a terminal.
+            for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
+            if (o.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &file_size);
+            if (o.memory_limit != RLIM_INFINITY) setrlimit(RLIMIT_AS, &memory);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         close(in[0]);
+        close(out[1]);
+        // A terminal's other side stays open here: its output is then never cut short.
+        if (!o.terminal) close(err[1]);
+        if (pid_ < 0) {
+            for (int fd : {in[1], out[0], err[0], err[1]}) close(fd);
+            return;
+        }
+        io_ = std::thread([this, in = in[1], out = out[0], err = err[0],
+                           slave = o.terminal ? err[1] : -1, input,
+                           keep = o.keep_stdin_open] { serve(in, out, err, slave, input, keep); });
     }
 
     ~running_program() {
-        if (pid_ > 0 && !ended_ && !stop(SIGTERM, std::chrono::seconds(5))) stop(SIGKILL, {});
-        if (!ended_ && pid_ > 0) waitpid(pid_, nullptr, 0);
-        if (out_ >= 0) close(out_);
-        if (err_ >= 0) close(err_);
+        if (pid_ > 0 && !ended() && !stop(SIGTERM, std::chrono::seconds(5)))
+            stop(SIGKILL, std::chrono::hours(1));
+        if (io_.joinable()) io_.join();
     }
     running_program(const running_program&) = delete;
     running_program& operator=(const running_program&) = delete;
@@ -187,45 +117,124 @@ public:
 
     // Waits up to `limit` for the program to end; true once it has.
     bool wait(std::chrono::milliseconds limit) {
+        wait_until([](const run_result&) { return false; }, limit);
+        return ended();
+    }
+
+    // Waits up to `limit` until ready(what it has written so far) holds; true when it does.
+    // Gives up early when the program ends without it.
+    bool wait_until(const std::function<bool(const run_result&)>& ready,
+                    std::chrono::milliseconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (!ended_ && pid_ > 0) {
-            int ws = 0;
-            const pid_t got = waitpid(pid_, &ws, WNOHANG);
-            if (got == pid_) {
-                ended_ = true;
-                status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-                break;
-            }
-            if (got < 0 && errno != EINTR) break;
-            if (std::chrono::steady_clock::now() >= until) break;
+        for (;;) {
+            const bool over = ended();  // before the output: all of it is then in
+            if (ready(result())) return true;
+            if (over || pid_ <= 0 || std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return ended_;
     }
 
     // Sends the signal, then waits up to `limit` for the end.
     bool stop(int sig, std::chrono::milliseconds limit) {
-        if (!ended_ && pid_ > 0) kill(pid_, sig);
+        if (pid_ > 0 && !reaped_) kill(pid_, sig);
         return wait(limit);
     }
 
     // The status once it has ended (-1 before), and what it has written so far.
-    run_result result() const { return {ended_ ? status_ : -1, contents(out_), contents(err_)}; }
+    run_result result() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
 
 private:
-    static std::string contents(int fd) {
-        std::string s;
-        char buf[65536];
-        ssize_t n;
-        while (fd >= 0 && (n = pread(fd, buf, sizeof buf, static_cast<off_t>(s.size()))) > 0)
-            s.append(buf, static_cast<std::size_t>(n));
-        return s;
+    bool ended() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return got_.status >= 0;
+    }
+
+    // On a thread of its own: feeds the input as the program reads it, the way a pipe from
+    // another program gives it, collects what it writes and notes its end.
+    void serve(int in, int out, int err, int slave, const std::string& input, bool keep) {
+        for (int fd : {in, out, err}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        std::size_t written = 0;
+        int held = -1;  // the input's end, kept open: the input never ends
+        auto input_done = [&] {
+            if (keep) {
+                held = in;
+            } else {
+                close(in);
+            }
+            in = -1;
+        };
+        if (input.empty()) input_done();
+        auto drain = [&](int& fd, std::string run_result::*to) {
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n > 0) {
+                    const std::lock_guard<std::mutex> hold(lock_);
+                    (got_.*to).append(buf, static_cast<std::size_t>(n));
+                } else {
+                    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                        close(fd);
+                        fd = -1;
+                    }
+                    return;
+                }
+            }
+        };
+        for (bool over = false;;) {
+            pollfd fds[3];
+            int n = 0;
+            if (out >= 0) fds[n++] = {out, POLLIN, 0};
+            if (err >= 0) fds[n++] = {err, POLLIN, 0};
+            if (in >= 0) fds[n++] = {in, POLLOUT, 0};
+            // Once the program has ended, a terminal may pass on its last bytes a little
+            // later: they are taken until it stays quiet for a while.
+            const int ready = poll(fds, static_cast<nfds_t>(n), over ? 50 : 5);
+            if (in >= 0) {
+                const ssize_t w = write(in, input.data() + written, input.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                    input_done();
+            }
+            if (out >= 0) drain(out, &run_result::out);
+            if (err >= 0) drain(err, &run_result::err);
+            // Once the program has ended, all it wrote is in a pipe: one more round takes it.
+            if ((over && (slave < 0 || ready == 0)) || (out < 0 && err < 0)) break;
+            int ws = 0;
+            if (!over && waitpid(pid_, &ws, WNOHANG) == pid_) {
+                status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+                reaped_ = true;
+                over = true;
+            }
+        }
+        if (status_ < 0) {
+            int ws = 0;
+            waitpid(pid_, &ws, 0);
+            status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            reaped_ = true;
+        }
+        for (int fd : {in, held, out, err, slave})
+            if (fd >= 0) close(fd);
+        const std::lock_guard<std::mutex> hold(lock_);
+        got_.status = status_;
     }
 
     pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    bool ended_ = false;
-    int status_ = -1;
+    std::thread io_;
+    mutable std::mutex lock_;
+    run_result got_;   // under lock_; its status is set once the output is all in
+    int status_ = -1;  // the I/O thread's own
+    std::atomic<bool> reaped_{false};  // no signal may go to the number once it is free
 };
+
+// Runs the program to its end (or its deadline).
+inline run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const run_options& o = {}) {
+    running_program p(program, args, input, o);
+    if (!p.wait(o.deadline)) p.stop(SIGKILL, std::chrono::hours(1));
+    return p.result();
+}
 
 }  // namespace fourd::testing

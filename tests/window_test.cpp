@@ -1,17 +1,20 @@
 // The program with its window: without a desktop, and on a virtual X server of the test's
-// own (Xvfb), looked at through Xlib the way a person would look at it.
+// own (Xvfb), looked at through Xlib the way a person would look at it. Where Xvfb is not
+// installed, the tests that need it are skipped.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "png_reader.hpp"
 #include "run_program.hpp"
+#include "texts.hpp"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
 #include <X11/Xlib.h>
@@ -29,10 +32,10 @@ using fourd::testing::run_result;
 using fourd::testing::running_program;
 using clock = std::chrono::steady_clock;
 
+namespace texts = fourd::testing::texts;
+
 const std::string program = FOURD_PROGRAM;
-constexpr const char* title = "4D-Mandelbrot-Menge";
 const std::string small_picture = "-1.5 -1.5 -1.5 0 3 1 1 1 20 12 60\n";
-const std::string bgi_message = "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
 
 // Colours as 0xRRGGBB.
 struct picture {
@@ -41,19 +44,14 @@ struct picture {
     std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
 };
 
-picture read_png(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
+picture read_picture(const std::string& path) {
     picture p;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return p;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 |
-                        bytes[i + 2]);
+    const auto png = fourd::testing::read_png(path);
+    if (!png) return p;
+    p.width = static_cast<int>(png->width);
+    p.height = static_cast<int>(png->height);
+    for (png_uint_32 y = 0; y < png->height; ++y)
+        for (png_uint_32 x = 0; x < png->width; ++x) p.rgb.push_back(png->rgb(x, y));
     return p;
 }
 
@@ -68,20 +66,28 @@ drawn drawn_into_file(const std::string& entries) {
         ::testing::TempDir() + "window_test_" + std::to_string(getpid()) + ".png";
     const run_result r = run_program(program, {"--png", path}, entries);
     EXPECT_EQ(r.status, 0) << r.err;
-    drawn d{read_png(path), r.out};
+    drawn d{read_picture(path), r.out};
     unlink(path.c_str());
     EXPECT_EQ(d.file.width, 640);
     EXPECT_EQ(d.file.height, 480);
     return d;
 }
 
-std::string find_in_path(const std::string& name) {
+// The program's full name, when it is on the PATH.
+std::optional<std::string> find_in_path(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');)
         if (const std::string f = dir + "/" + name; access(f.c_str(), X_OK) == 0) return f;
-    return name;
+    return std::nullopt;
 }
+
+// Skips the test where there is no Xvfb.
+#define FOURD_NEEDS_XVFB()                                                                    \
+    if (!find_in_path("Xvfb"))                                                                 \
+    GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): no X server "  \
+                    "to open the window on"
+
 
 // Adds a sanitizer option to those already in the environment.
 std::string sanitizer_option(const char* variable, const std::string& option) {
@@ -113,7 +119,7 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 class xvfb {
 public:
     explicit xvfb(const std::string& size)
-        : server_(find_in_path("Xvfb"),
+        : server_(find_in_path("Xvfb").value_or("Xvfb"),
                   {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp",
                    "-noreset"},
                   "") {
@@ -156,7 +162,7 @@ Window find_window(Display* d) {
     for (unsigned i = 0; i < n && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes a{};
-        if (XFetchName(d, children[i], &name) && name && std::string(name) == title &&
+        if (XFetchName(d, children[i], &name) && name && name == texts::window_title &&
             XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
             found = children[i];
         if (name) XFree(name);
@@ -169,7 +175,7 @@ Window wait_for_window(Display* d, running_program& p) {
     const auto until = clock::now() + 60s;
     for (; clock::now() < until && !p.wait(0ms); std::this_thread::sleep_for(10ms))
         if (const Window w = find_window(d)) return w;
-    ADD_FAILURE() << "no window \"" << title << "\"; " << p.result().err;
+    ADD_FAILURE() << "no window \"" << texts::window_title << "\"; " << p.result().err;
     return 0;
 }
 
@@ -262,10 +268,10 @@ TEST(Window, WithoutADesktopTheGraphicsMessage) {
         const run_result r = run_program(program, {}, small_picture, window_mode(display));
         const std::string how = display.empty() ? "no DISPLAY" : "DISPLAY=" + display;
         EXPECT_EQ(r.status, 255) << how;
-        EXPECT_EQ(r.out, expected.dialog + bgi_message) << how;
+        EXPECT_EQ(r.out, expected.dialog + texts::no_screen) << how;
         // Our two lines and nothing from the libraries below.
-        EXPECT_NE(r.err.find("4d: Kein Fenster: "), std::string::npos) << how << ": " << r.err;
-        EXPECT_NE(r.err.find("--png"), std::string::npos) << how << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(texts::no_window, 0), 0u) << how << ": " << r.err;
+        EXPECT_TRUE(r.err.ends_with(texts::png_hint)) << how << ": " << r.err;
         std::istringstream lines(r.err);
         int n = 0;
         for (std::string line; std::getline(lines, line); ++n)
@@ -275,14 +281,16 @@ TEST(Window, WithoutADesktopTheGraphicsMessage) {
 }
 
 TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
+    FOURD_NEEDS_XVFB();
     struct desktop_case {
         std::string size;
         int factor;                      // of the window the program opens
         unsigned resize_w, resize_h;     // then the user makes it this large
+        bool terminal;                   // standard error is a terminal: how the window goes
     };
     const desktop_case cases[] = {
-        {"1600x1200", 2, 1500, 1000},
-        {"1024x768", 1, 1000, 700},
+        {"1600x1200", 2, 1500, 1000, false},
+        {"1024x768", 1, 1000, 700, true},
     };
     const drawn expected = drawn_into_file(small_picture);
     for (const auto& c : cases) {
@@ -290,7 +298,9 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
         xvfb x(c.size);
         Display* d = x.display();
         ASSERT_NE(d, nullptr);
-        running_program p(program, {}, small_picture, window_mode(x.name()));
+        run_options o = window_mode(x.name());
+        o.terminal = c.terminal;
+        running_program p(program, {}, small_picture, o);
         ASSERT_TRUE(p.started());
         const Window w = wait_for_window(d, p);
         ASSERT_NE(w, 0u);
@@ -322,13 +332,14 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
         const run_result r = p.result();
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, expected.dialog);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.terminal ? texts::window_done : "");
     }
 }
 
 TEST(Window, ClosingOrQuittingStopsAGrowingPictureAtOnce) {
     // Every voxel runs to the iteration limit, in a thousand slices: the plain walk takes
     // minutes for the whole picture, but only about a tenth of a second for a slice.
+    FOURD_NEEDS_XVFB();
     const std::string slow_picture = "0 0 0 0 0 1 1 1 15 15 1000\n";
     enum class how { q, escape, close };
     for (const how h : {how::q, how::escape, how::close}) {

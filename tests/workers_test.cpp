@@ -1,4 +1,5 @@
-// The thread team: every member runs the job once, and a team that takes all of a few
+// The thread team: every member runs the job once, an exception of any member reaches
+// the caller, each member's stack ends in a guard page, and a team that takes all of a few
 // processors keeps one member on each while it runs and gives the caller its processors
 // back afterwards.
 #include <gtest/gtest.h>
@@ -7,6 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "picture/workers.hpp"
@@ -54,6 +62,94 @@ TEST(Workers, EveryMemberRunsEachJobOnce) {
             team.run(count);
         }
         for (unsigned i = 0; i < size; ++i) EXPECT_EQ(calls[i].load(), 3) << size << " " << i;
+    }
+}
+
+TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {
+    using namespace std::chrono_literals;
+    for (const unsigned size : {1u, 2u, 5u}) {
+        workers team(size);
+        for (unsigned thrower = 0; thrower < size; ++thrower) {
+            SCOPED_TRACE(std::to_string(size) + " members, member " + std::to_string(thrower));
+            std::vector<std::atomic<bool>> returned(size);
+            auto job = [&](unsigned i) {
+                if (i == thrower) throw std::runtime_error("member " + std::to_string(i));
+                std::this_thread::sleep_for(20ms);  // the caller would not wait by chance
+                returned[i] = true;
+            };
+            try {
+                team.run(job);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(e.what(), "member " + std::to_string(thrower));
+            }
+            for (unsigned i = 0; i < size; ++i) {
+                if (i == thrower) continue;
+                EXPECT_TRUE(returned[i]) << "member " << i << " still running";
+            }
+            // The team goes on with the next job, on every member.
+            std::atomic<unsigned> calls{0};
+            auto count = [&](unsigned) { calls.fetch_add(1); };
+            EXPECT_NO_THROW(team.run(count));
+            EXPECT_EQ(calls.load(), size);
+        }
+    }
+}
+
+TEST(Workers, TheFirstExceptionWinsAndTheOthersSeeThatTheJobFailed) {
+    workers team(3);
+    ASSERT_EQ(team.size(), 3u);
+    std::atomic<bool> saw_failure{false};
+    // Member 2 fails; the others wait for the team to tell, then member 1 fails too.
+    auto job = [&](unsigned i) {
+        if (i == 2) throw std::runtime_error("first");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!team.failed() && std::chrono::steady_clock::now() < until) relax(0);
+        if (!team.failed()) return;
+        if (i == 0) saw_failure = true;
+        if (i == 1) throw std::logic_error("second");
+    };
+    try {
+        team.run(job);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+    EXPECT_TRUE(saw_failure);
+    EXPECT_FALSE(team.failed());  // a new job starts clean
+}
+
+// The access rights of the mapping just below the address, as /proc/self/maps has them
+// ("---p" for a page nobody may touch); empty when nothing is mapped there.
+std::string rights_below(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::string rights;
+        fields >> std::hex >> from >> dash >> to >> rights;
+        if (from < address && address <= to) return rights;
+    }
+    return {};
+}
+
+TEST(Workers, EveryHelperStackEndsInAGuardPage) {
+    workers team(4);
+    std::vector<std::uintptr_t> lowest(team.size());
+    auto note = [&](unsigned i) {
+        pthread_attr_t a;
+        if (pthread_getattr_np(pthread_self(), &a) != 0) return;
+        void* stack = nullptr;
+        std::size_t size = 0;
+        pthread_attr_getstack(&a, &stack, &size);
+        pthread_attr_destroy(&a);
+        lowest[i] = reinterpret_cast<std::uintptr_t>(stack);
+    };
+    team.run(note);
+    for (unsigned i = 1; i < team.size(); ++i) {
+        ASSERT_NE(lowest[i], 0u) << "member " << i;
+        EXPECT_EQ(rights_below(lowest[i]), "---p") << "member " << i;
     }
 }
 

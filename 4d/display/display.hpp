@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "display/target.hpp"
 #include "picture/screen.hpp"
 
 namespace fourd {
@@ -29,6 +30,8 @@ struct picture_note {
 };
 
 opened_display open_window();
-opened_display open_png(const std::string& path, const picture_note& note);
+// Always opens: the target was checked before the dialog, and the file is made only when
+// the picture is complete.
+opened_display open_png(const png_target& target, const picture_note& note);
 
 }  // namespace fourd

@@ -1,6 +1,7 @@
-// The picture as a palette PNG. The file is written beside its final name and renamed
-// over it only when complete, so that no partial picture is ever left under that name;
-// when the run fails or is interrupted, the file beside it is removed.
+// The picture as a palette PNG. Nothing is made before the picture is complete: then the
+// file is written beside its final name and renamed over it, so that no partial picture
+// is ever left under that name; when writing fails or is interrupted, the file beside it
+// is removed.
 #include <png.h>
 #include <signal.h>
 #include <zlib.h>
@@ -17,21 +18,10 @@
 #include "display/display.hpp"
 #include "display/interrupt.hpp"
 #include "display/progress.hpp"
+#include "display/target.hpp"
 
 namespace fourd {
 namespace {
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Six bits to eight, rounded.
 png_byte to8(int v) {
@@ -40,27 +30,36 @@ png_byte to8(int v) {
     return static_cast<png_byte>((v * 255 + 31) / 63);
 }
 
-// libpng's own handlers would write to stderr; the failure is reported once, by finish.
-void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng's own handlers would write to stderr; the failure is reported once, by finish,
+// with libpng's text kept here.
+struct png_failure {
+    char text[200] = "";
+};
+
+void on_png_error(png_structp png, png_const_charp text) {
+    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
+    if (f && text) {
+        std::strncpy(f->text, text, sizeof f->text - 1);
+        f->text[sizeof f->text - 1] = '\0';
+    }
+    png_longjmp(png, 1);
+}
 void on_png_warning(png_structp, png_const_charp) {}
 
-// Writes the picture to an open stream; false with a reason on failure.
-bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::string& reason) {
+// Writes the picture to an open stream; false on failure, with libpng's text, when it
+// has one, in failure (which lives outside this function: what changes between setjmp
+// and longjmp must not be one of its own variables).
+bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failure& failure) {
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
-    if (!png) {
-        reason = "libpng nicht verfuegbar";
-        return false;
-    }
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        reason = "libpng nicht verfuegbar";
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        reason = std::strerror(errno ? errno : EIO);
         return false;
     }
     png_init_io(png, f);
@@ -96,13 +95,23 @@ bool write_png(std::FILE* f, const screen& s, const picture_note& note, std::str
     return true;
 }
 
+// The same; returns why it failed, or nothing.
+std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
+    png_failure failure;
+    errno = 0;
+    if (put_png(f, s, note, failure)) return {};
+    // A failed write leaves its cause in errno; libpng's text says what it was doing.
+    std::string reason = errno ? file_error_text(errno) : "Fehler in libpng";
+    if (failure.text[0]) reason += std::string(" (libpng: ") + failure.text + ")";
+    return reason;
+}
+
 class png_display final : public display {
 public:
-    png_display(std::string path, std::string temp, int fd, picture_note note)
-        : path_(std::move(path)), temp_(std::move(temp)), fd_(fd), note_(std::move(note)) {}
+    png_display(png_target target, picture_note note)
+        : target_(std::move(target)), note_(std::move(note)) {}
 
     ~png_display() override {
-        if (fd_ >= 0) close(fd_);
         if (!temp_.empty()) {
             unlink(temp_.c_str());
             remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
@@ -116,75 +125,81 @@ public:
 
     int finish(const screen& s) override {
         progress_.erase();
-        std::FILE* f = fdopen(fd_, "wb");
-        if (!f) return fail(std::strerror(errno));
-        fd_ = -1;
-        std::string reason;
-        errno = 0;
-        bool ok = write_png(f, s, note_, reason);
-        if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
-            ok = false;
-            reason = std::strerror(errno);
+        if (const std::string reason = write_file(s); !reason.empty()) {
+            tell("Das Bild konnte nicht nach " + target_.given + " geschrieben werden: " + reason +
+                 ".");
+            return 1;
         }
-        if (std::fclose(f) != 0 && ok) {
-            ok = false;
-            reason = std::strerror(errno);
-        }
-        if (!ok) return fail(reason);
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
-        remove_on_interrupt(nullptr);  // after the rename, so there is no moment it would be kept
-        temp_.clear();
+        if (isatty(STDERR_FILENO) == 1) tell("Das Bild steht in " + target_.given + ".");
         return 0;
     }
 
 private:
-    int fail(const std::string& reason) {
-        std::cerr << "4d: Das Bild konnte nicht nach " << path_ << " geschrieben werden: " << reason
-                  << "\n";
-        return 1;
+    // Makes the file beside the target, writes the picture into it and puts it in the
+    // target's place. Returns why it failed, or nothing.
+    std::string write_file(const screen& s) {
+        std::string temp = target_.folder + "/." + target_.name + ".XXXXXX";
+        // The file and the handler's knowledge of it come into being together.
+        sigset_t stop, before;
+        sigemptyset(&stop);
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
+        pthread_sigmask(SIG_BLOCK, &stop, &before);
+        const int fd = mkstemp(temp.data());
+        const int made = errno;
+        if (fd >= 0) remove_on_interrupt(temp.c_str());
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (fd < 0) return file_error_text(made);
+        temp_ = std::move(temp);
+
+        // mkstemp makes the file for its owner only: a file replaced keeps its permissions,
+        // a new one gets the usual ones.
+        struct stat old{};
+        mode_t mode = 0;
+        if (stat(target_.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 0777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
+
+        std::FILE* f = fdopen(fd, "wb");
+        if (!f) {
+            const int err = errno;
+            close(fd);
+            return file_error_text(err);
+        }
+        std::string reason = write_png(f, s, note_);
+        if (reason.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
+            reason = file_error_text(errno);
+        if (std::fclose(f) != 0 && reason.empty()) reason = file_error_text(errno);
+        if (!reason.empty()) return reason;
+        if (std::rename(temp_.c_str(), target_.path.c_str()) != 0) return file_error_text(errno);
+        remove_on_interrupt(nullptr);  // after the rename, so there is no moment it would be kept
+        temp_.clear();
+        return {};
     }
 
-    std::string path_, temp_;
-    int fd_;
+    // One line on standard error. On a terminal the last prompt may still be open on its
+    // line when no progress line has ended it.
+    void tell(const std::string& text) {
+        const bool open = isatty(STDERR_FILENO) == 1 && progress_.prompt_still_open();
+        std::cerr << (open ? "\n" : "") << "4d: " << text << "\n";
+    }
+
+    png_target target_;
     picture_note note_;
+    std::string temp_;  // the file beside the target while it exists
     progress_line progress_{STDERR_FILENO};  // on a terminal only; erased when it goes
 };
 
 }  // namespace
 
-opened_display open_png(const std::string& given, const picture_note& note) {
-    // A link is followed, so that the file it names is replaced and the link stays.
-    std::string path = given;
-    if (char* real = realpath(given.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
-    // An existing file is only ever replaced whole, only where it may be written, and only
-    // when it is an ordinary file: a device or a pipe is never replaced by a picture.
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return {nullptr, given + ": " + std::strerror(EISDIR)};
-        if (!S_ISREG(st.st_mode)) return {nullptr, given + ": keine gewoehnliche Datei"};
-        if (access(path.c_str(), W_OK) != 0) return {nullptr, given + ": " + std::strerror(errno)};
-    }
+opened_display open_png(const png_target& target, const picture_note& note) {
     // Beyond a file size limit a write is to fail (and be reported), not end the program.
     signal(SIGXFSZ, SIG_IGN);
-    std::string temp = directory_of(path) + "/." + base_of(path) + ".XXXXXX";
-    // The file and the handler's knowledge of it come into being together.
-    sigset_t stop, before;
-    sigemptyset(&stop);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
-    pthread_sigmask(SIG_BLOCK, &stop, &before);
-    const int fd = mkstemp(temp.data());
-    const int made = errno;
-    if (fd >= 0) remove_on_interrupt(temp.c_str());
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (fd < 0) return {nullptr, given + ": " + std::strerror(made)};
-    // mkstemp creates the file for its owner only; a picture gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return {std::make_unique<png_display>(path, std::move(temp), fd, note), {}};
+    return {std::make_unique<png_display>(target, note), {}};
 }
 
 }  // namespace fourd

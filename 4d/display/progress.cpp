@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "display/interrupt.hpp"
+
 namespace fourd {
 
 std::string progress_text(int z, int gr) {
@@ -30,12 +32,14 @@ void progress_line::slice_done(int z, int gr, clock::time_point now) {
     if (width < width_) line.append(width_ - width, ' ');  // covers a longer line before
     put(line);
     width_ = std::max(width_, width);
+    erase_on_interrupt(fd_, width_);  // a signal now blanks the line as erase would
 }
 
 void progress_line::erase() {
     if (width_ == 0) return;
     std::string blank(width_ + 2, ' ');
     blank.front() = blank.back() = '\r';
+    erase_on_interrupt(fd_, 0);
     put(blank);
     width_ = 0;
 }

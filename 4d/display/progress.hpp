@@ -1,5 +1,5 @@
 // The progress line on a terminal while the picture is drawn into a file: one line,
-// rewritten in place, gone when the picture is done.
+// rewritten in place, gone when the picture is done or the run is interrupted.
 #pragma once
 
 #include <chrono>
@@ -34,6 +34,8 @@ public:
     void slice_done(int z, int gr, clock::time_point now = clock::now());
     // Blanks the line, if one is shown, and puts the cursor back at its start.
     void erase();
+    // Whether the prompt's line may still be open: nothing has been shown below it yet.
+    bool prompt_still_open() const { return after_prompt_; }
 
 private:
     void put(const std::string& text);

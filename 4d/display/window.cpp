@@ -5,16 +5,20 @@
 // a picture file.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <type_traits>
 
 #include "display/display.hpp"
+#include "display/progress.hpp"
+#include "entry/dialog.hpp"
 
 namespace fourd {
 namespace {
@@ -90,7 +94,6 @@ bool load_sdl(std::string& why) {
     return ok;
 }
 
-constexpr const char* window_title = "4D-Mandelbrot-Menge";
 // Room kept free below the picture for a title bar when choosing the enlargement.
 constexpr int title_bar_room = 48;
 
@@ -145,6 +148,11 @@ public:
 
     int finish(const screen& s) override {
         present(s);
+        // Someone at a terminal learns how the window goes; the last prompt may still be
+        // open on its line.
+        if (isatty(STDERR_FILENO) == 1)
+            std::cerr << (prompt_left_open() ? "\n" : "")
+                      << "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
         SDL_Event e;
         while (sdl->WaitEvent(&e)) {
             if (wants_to_stop(e)) break;
@@ -265,8 +273,9 @@ opened_display open_window() {
 
     const int k = enlargement(0);
     // Hidden until the renderer is set up: making one may replace the window by another.
+    const std::string title(program_title);
     SDL_Window* w = sdl->CreateWindow(
-        window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * k,
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * k,
         screen_height * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!w) return failed(sdl->GetError());
     SDL_Renderer* r = sdl->CreateRenderer(w, -1, 0);

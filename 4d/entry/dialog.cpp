@@ -1,5 +1,7 @@
 #include "entry/dialog.hpp"
 
+#include <string>
+
 namespace fourd {
 namespace {
 
@@ -7,23 +9,34 @@ enum class conversion { f, ld, d };
 
 struct question {
     const char* before;  // written ahead of the prompt
-    const char* prompt;
+    const char* range;   // shown after the entry's name, as advice only
     conversion conv;
 };
 
 constexpr std::array<question, entry_count> questions = {{
-    {"", "x-Ecke (-1.5 - 1.5)   : ", conversion::f},
-    {"", "y-Ecke (-1.5 - 1.5)   : ", conversion::f},
-    {"", "z-Ecke (-1.5 - 1.5)   : ", conversion::f},
-    {"", "w-Ecke (-2.5 - 2.5)   : ", conversion::f},
-    {"", "Seitenlaenge          : ", conversion::f},
-    {"\n", "x-Orientierung (-1/1) : ", conversion::ld},
-    {"", "y-Orientierung (-1/1) : ", conversion::ld},
-    {"", "z-Orientierung (-1/1) : ", conversion::ld},
-    {"\n", "Innerer Schwellwert   : ", conversion::d},
-    {"", "Aeusserer Schwellwert : ", conversion::d},
-    {"\n", "Aufloesung (50 - 350) : ", conversion::d},
+    {"", "(-1.5 - 1.5)", conversion::f},
+    {"", "(-1.5 - 1.5)", conversion::f},
+    {"", "(-1.5 - 1.5)", conversion::f},
+    {"", "(-2.5 - 2.5)", conversion::f},
+    {"", "", conversion::f},
+    {"\n", "(-1/1)", conversion::ld},
+    {"", "(-1/1)", conversion::ld},
+    {"", "(-1/1)", conversion::ld},
+    {"\n", "", conversion::d},
+    {"", "", conversion::d},
+    {"\n", "(50 - 350)", conversion::d},
 }};
+
+// Every prompt is this long, so that the entries line up in one column.
+constexpr std::size_t prompt_width = 24;
+
+// The name, the range and ": ", padded in between, e.g. "x-Ecke (-1.5 - 1.5)   : ".
+std::string prompt(int index) {
+    std::string p(entry_names[index]);
+    if (*questions[index].range) p.append(" ").append(questions[index].range);
+    if (p.size() + 2 < prompt_width) p.append(prompt_width - 2 - p.size(), ' ');
+    return p + ": ";
+}
 
 read_status read_entry(reader& in, int index, entries& e) {
     float* floats[] = {&e.fxecke, &e.fyecke, &e.fzecke, &e.fwecke, &e.fseite};
@@ -42,10 +55,10 @@ read_status read_entry(reader& in, int index, entries& e) {
 dialog_result run_dialog(reader& in, std::ostream& out, bool clear) {
     dialog_result r;
     if (clear) out << "\x1b[2J\x1b[H";
-    out << "***** 4D-Mandelbrot-Menge *****\n\n"
+    out << "***** " << program_title << " *****\n\n"
         << "Bitte bestimmen Sie die Berechnungsparameter:\n";
     for (int i = 0; i < entry_count; ++i) {
-        out << questions[i].before << questions[i].prompt << std::flush;
+        out << questions[i].before << prompt(i) << std::flush;
         if (r.failed >= 0) continue;
         const read_status s = read_entry(in, i, r.values);
         if (s != read_status::ok) {

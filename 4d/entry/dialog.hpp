@@ -19,6 +19,9 @@ struct entries {
 
 inline constexpr int entry_count = 11;
 
+// The program's title, in the dialog's heading and on its window.
+inline constexpr std::string_view program_title = "4D-Mandelbrot-Menge";
+
 // The name of each entry as its prompt shows it (without range and padding).
 inline constexpr std::array<std::string_view, entry_count> entry_names = {
     "x-Ecke",         "y-Ecke",         "z-Ecke",         "w-Ecke",

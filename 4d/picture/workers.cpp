@@ -1,9 +1,11 @@
 #include "picture/workers.hpp"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fourd {
@@ -27,7 +29,14 @@ namespace {
 constexpr std::size_t placed_most = 4;
 
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
-// megabyte; only what is touched takes memory.
+// megabyte; only what is touched takes memory. The stacks are the system's own, each with
+// an inaccessible page below it, so that an overflow stops the program instead of
+// overwriting the stack next to it. One block for all stacks with such a page cut into it
+// for each (mprotect) started a team of 15 (construct, first job, destroy; glibc 2.36,
+// Linux 6.18) more slowly: 0.66 ms against 0.63 ms as the first team of a process, 0.53 ms
+// against 0.40 ms for each further one (glibc keeps the stacks of ended threads). The
+// system maps each stack when its thread is made; the threads made before it sleep until
+// the first job, so those mappings do not hold them up.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
 
 // The processors this thread may run on (taskset, containers); empty if unknown.
@@ -68,15 +77,15 @@ workers::workers(unsigned count) {
             places_.push_back(cpus[(first + i) % cpus.size()]);
     }
 #endif
-    stacks_ = std::make_unique_for_overwrite<std::byte[]>(stack_size * (count - 1));
     starts_.reserve(count - 1);
     threads_.reserve(count - 1);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_size);
+    pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
     for (unsigned i = 1; i < count; ++i) {
         starts_.push_back({this, i});
         pthread_t t;
-        pthread_attr_setstack(&attr, stacks_.get() + stack_size * (i - 1), stack_size);
 #if defined(__linux__)
         if (!places_.empty()) {
             const cpu_set_t place = only(places_[i]);
@@ -116,20 +125,39 @@ void workers::run_raw(entry fn, void* ctx) {
         pthread_setaffinity_np(pthread_self(), sizeof place, &place);
         run_placed(fn, ctx);
         pthread_setaffinity_np(pthread_self(), sizeof before, &before);
-        return;
+    } else {
+        run_placed(fn, ctx);
     }
-#endif
+#else
     run_placed(fn, ctx);
+#endif
+    if (failed_.load(std::memory_order_relaxed)) {
+        std::exception_ptr e = std::exchange(failure_, nullptr);
+        failed_.store(false, std::memory_order_relaxed);
+        std::rethrow_exception(std::move(e));
+    }
 }
 
-void workers::run_placed(entry fn, void* ctx) {
+void workers::run_placed(entry fn, void* ctx) noexcept {
     fn_ = fn;
     ctx_ = ctx;
     pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    fn(ctx, 0);
+    call(0);
     wait_until(pending_, [](unsigned p) { return p == 0; });
+}
+
+void workers::call(unsigned index) noexcept {
+    try {
+        fn_(ctx_, index);
+    } catch (...) {
+        // An exception must not end a thread of the team (that would end the program):
+        // the first is kept for the caller, later ones are likely its consequences.
+        bool first = false;
+        if (failed_.compare_exchange_strong(first, true, std::memory_order_acq_rel))
+            failure_ = std::current_exception();
+    }
 }
 
 void workers::serve(unsigned index) {
@@ -140,7 +168,7 @@ void workers::serve(unsigned index) {
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
-        fn_(ctx_, index);
+        call(index);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
     }
 }

@@ -1,5 +1,7 @@
 // A fixed team of threads that runs one job at a time on all of its members. The
-// threads live as long as the team, so a walk pays for starting them only once.
+// threads live as long as the team, so a walk pays for starting them only once. A job
+// that throws on any member reaches the caller as an exception of its own, once the
+// whole team is done with the job.
 #pragma once
 
 #include <pthread.h>
@@ -7,7 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <exception>
 #include <vector>
 
 namespace fourd {
@@ -28,11 +30,17 @@ public:
     unsigned size() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
     // Calls job(i) once for every i < size(), i = 0 on the calling thread, and returns
-    // when all calls have returned; what they wrote is then visible to the caller.
+    // when all calls have returned; what they wrote is then visible to the caller. When
+    // calls throw, run still waits for all of them, then throws the exception thrown
+    // first; the team is ready for the next job.
     template <class Job>
     void run(Job& job) {
         run_raw([](void* j, unsigned i) { (*static_cast<Job*>(j))(i); }, &job);
     }
+
+    // Whether a call of the job now running has thrown: the other calls may give up
+    // early, their results are not used.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
 
 private:
     using entry = void (*)(void*, unsigned);
@@ -41,13 +49,11 @@ private:
         unsigned index;
     };
     void run_raw(entry fn, void* ctx);
-    void run_placed(entry fn, void* ctx);
+    void run_placed(entry fn, void* ctx) noexcept;
+    void call(unsigned index) noexcept;
     void serve(unsigned index);
     static void* begin(void* s);
 
-    // The threads run on stacks of our own, taken before the first one starts: each
-    // mapping the system makes while threads run stops them all on this machine.
-    std::unique_ptr<std::byte[]> stacks_;
     std::vector<start> starts_;
     std::vector<pthread_t> threads_;
     // Member i runs on processor places_[i] while a job runs: with a small team the
@@ -59,6 +65,10 @@ private:
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
     bool stop_ = false;
+    // The first exception of the job now running; written once, by the call that set
+    // failed_, and read by the caller after the job.
+    std::exception_ptr failure_;
+    std::atomic<bool> failed_{false};
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<unsigned> pending_{0};
 };

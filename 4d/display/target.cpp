@@ -1,0 +1,93 @@
+#include "display/target.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace fourd {
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool no_permission(int err) { return err == EACCES || err == EPERM; }
+
+// Why no file can be made in the folder; empty when one can.
+std::string folder_problem(const std::string& folder) {
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "der Ordner " + folder + " fehlt";
+        return file_error_text(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return folder + " ist kein Ordner";
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        if (!no_permission(errno)) return file_error_text(errno);
+        return folder == "." ? "im aktuellen Ordner darf keine Datei angelegt werden"
+                             : "im Ordner " + folder + " darf keine Datei angelegt werden";
+    }
+    return {};
+}
+
+// Why an existing file cannot be replaced; empty when it can, or when there is none.
+std::string file_problem(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return {};  // the folder check says why, if it matters
+    // A device or a pipe is never replaced by a picture.
+    if (S_ISDIR(st.st_mode)) return "das ist ein Ordner";
+    if (!S_ISREG(st.st_mode)) return "das ist keine gewoehnliche Datei";
+    if (access(path.c_str(), W_OK) != 0)
+        return no_permission(errno) ? "die Datei ist schreibgeschuetzt" : file_error_text(errno);
+    return {};
+}
+
+}  // namespace
+
+std::variant<png_target, target_refusal> check_png_target(const std::string& given) {
+    png_target t{given, given, {}, {}};
+    if (char* real = realpath(given.c_str(), nullptr)) {
+        t.path = real;
+        std::free(real);
+    }
+    t.folder = folder_of(t.path);
+    t.name = name_of(t.path);
+    std::string problem = file_problem(t.path);
+    if (problem.empty()) problem = folder_problem(t.folder);
+    if (problem.empty()) return t;
+    return target_refusal{"In die Datei " + given + " kann nicht geschrieben werden: " + problem +
+                          "."};
+}
+
+std::string file_error_text(int err) {
+    switch (err) {
+        case ENOENT: return "Datei oder Ordner fehlt";
+        case ENOTDIR: return "ein Teil des Pfads ist kein Ordner";
+        case EISDIR: return "das ist ein Ordner";
+        case EACCES:
+        case EPERM: return "keine Berechtigung";
+        case EROFS: return "das Dateisystem ist schreibgeschuetzt";
+        case ENOSPC: return "auf dem Datentraeger ist kein Platz mehr";
+        case EDQUOT: return "das Speicherkontingent ist erschoepft";
+        case EFBIG: return "die Datei wird zu gross";
+        case EIO: return "Ein-/Ausgabefehler";
+        case ENAMETOOLONG: return "der Name ist zu lang";
+        case ELOOP: return "zu viele symbolische Verknuepfungen";
+        case EMFILE:
+        case ENFILE: return "zu viele offene Dateien";
+        case ENOMEM: return "nicht genug Speicher";
+        default: return std::string("Systemfehler: ") + std::strerror(err);
+    }
+}
+
+}  // namespace fourd

@@ -1,0 +1,31 @@
+// The file a picture goes to, checked before the dialog: a run that could never write its
+// picture is refused before anyone types eleven values. And why a file cannot be written,
+// in the program's words, for that refusal and for a write that fails at the end.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace fourd {
+
+struct png_target {
+    std::string given;   // as the user named it, for messages
+    std::string path;    // the file to replace: a link is followed, so that the link stays
+    std::string folder;  // the folder of path, where the file is made before it replaces path
+    std::string name;    // the last part of path
+};
+
+// Why a picture cannot go to the file: the whole message without "4d: ", one sentence.
+struct target_refusal {
+    std::string message;
+};
+
+// The target when its folder exists and may be written, and the file, if it exists, is
+// an ordinary file that may be written.
+std::variant<png_target, target_refusal> check_png_target(const std::string& given);
+
+// A system error number as a short German phrase for a message, e.g. "die Datei wird zu
+// gross" for EFBIG; numbers without a phrase of their own give the system's text.
+std::string file_error_text(int err);
+
+}  // namespace fourd
