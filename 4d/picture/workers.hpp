@@ -56,9 +56,9 @@ private:
 
     std::vector<start> starts_;
     std::vector<pthread_t> threads_;
-    // Member i runs on processor places_[i] while a job runs: with a small team the
-    // system often puts a thread it wakes next to the one that woke it and leaves a
-    // processor idle for many milliseconds. Empty for large teams and teams larger than
+    // Member i runs on processor places_[i] while a job runs: with a small team Linux
+    // (6.1 and 6.18 seen) often puts a thread it wakes next to the one that woke it and
+    // leaves a processor idle for many milliseconds. Empty for large teams and teams larger than
     // the processors the process may use; the system places those.
     std::vector<int> places_;
     // Written by the caller only while no job runs; published by generation_.

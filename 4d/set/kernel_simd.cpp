@@ -48,8 +48,8 @@ HWY_INLINE void step(V& zr, V& zi, V zi2, V sum, V help, V ahelp3, V br, V bi) {
 }
 
 // Packs the lanes of a mask to the front of a vector. Highway's own packing tables are
-// rebuilt on the stack at every call with this compiler, so for vectors of up to 8
-// lanes the lane orders come from one constant table; wider vectors pack natively.
+// rebuilt on the stack at every call with GCC 12.2 and Highway 1.0.3, so for vectors of up
+// to 8 lanes the lane orders come from one constant table; wider vectors pack natively.
 constexpr std::size_t max_lanes = hn::MaxLanes(D());
 constexpr bool own_table = max_lanes <= 8;
 
