@@ -475,6 +475,7 @@ struct failed_run {
     rlim_t file_size_limit = RLIM_INFINITY;
     rlim_t memory_limit = RLIM_INFINITY;
     int signal = 0;  // sent once the dialog is done and the picture under way
+    bool stderr_unread = false;
 };
 
 void PrintTo(const failed_run& c, std::ostream* os) { *os << c.name; }
@@ -493,6 +494,9 @@ const failed_run failed_runs[] = {
          return testing::texts::write_failed(file, testing::texts::too_large);
      },
      true, 64},
+    // Its message cannot be written either, and the attempt ends the program (SIGPIPE).
+    {"WriteFailsUnheard", {}, "0 0 0 0 1 1 1 1 2 1 2\n", 128 + SIGPIPE, [](auto&) { return ""; },
+     true, 64, RLIM_INFINITY, 0, true},
     {"WriteFailsWithinLibpng", {}, "-1.5 -1.5 -1.5 0 3 1 1 1 4 3 120\n", 1,
      [](const std::string& file) {
          return testing::texts::write_failed(
@@ -522,6 +526,7 @@ TEST_P(FailedRun, LeavesTheFolderAsItWas) {
     testing::run_options o;
     o.file_size_limit = c.file_size_limit;
     o.memory_limit = c.memory_limit;
+    o.stderr_unread = c.stderr_unread;
     const std::string expected = c.err(file);
     for (const bool older : {false, true}) {
         SCOPED_TRACE(older ? "an older picture there" : "no file there");

@@ -35,6 +35,7 @@ struct run_options {
     bool close_stdin = false;        // no standard input at all
     bool keep_stdin_open = false;    // the input never ends: a read beyond it would wait
     bool terminal = false;           // standard error is a (pseudo-)terminal, output raw
+    bool stderr_unread = false;      // standard error is a pipe nobody reads: writing ends it
     rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE of the program, in bytes
     rlim_t memory_limit = RLIM_INFINITY;     // RLIMIT_AS of the program, in bytes
     // run_program kills a program still running this long after the start (SIGKILL,
@@ -96,6 +97,10 @@ public:
         close(out[1]);
         // A terminal's other side stays open here: its output is then never cut short.
         if (!o.terminal) close(err[1]);
+        if (o.stderr_unread) {
+            close(err[0]);
+            err[0] = -1;
+        }
         if (pid_ < 0) {
             for (int fd : {in[1], out[0], err[0], err[1]}) close(fd);
             return;

@@ -111,12 +111,7 @@ public:
     png_display(png_target target, picture_note note)
         : target_(std::move(target)), note_(std::move(note)) {}
 
-    ~png_display() override {
-        if (!temp_.empty()) {
-            unlink(temp_.c_str());
-            remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
-        }
-    }
+    ~png_display() override { drop_temp(); }
 
     bool slice_done(const screen&, int z, int gr) override {
         progress_.slice_done(z, gr);
@@ -126,6 +121,8 @@ public:
     int finish(const screen& s) override {
         progress_.erase();
         if (const std::string reason = write_file(s); !reason.empty()) {
+            // Before the message: writing it to a closed pipe would end the program.
+            drop_temp();
             tell("Das Bild konnte nicht nach " + target_.given + " geschrieben werden: " + reason +
                  ".");
             return 1;
@@ -135,6 +132,13 @@ public:
     }
 
 private:
+    void drop_temp() {
+        if (temp_.empty()) return;
+        unlink(temp_.c_str());
+        remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
+        temp_.clear();
+    }
+
     // Makes the file beside the target, writes the picture into it and puts it in the
     // target's place. Returns why it failed, or nothing.
     std::string write_file(const screen& s) {
