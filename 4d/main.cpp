@@ -19,6 +19,7 @@
 #include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
+#include "view/view.hpp"
 
 namespace {
 
@@ -77,20 +78,28 @@ int run(int argc, char** argv) {
     dialog_shown = true;
     const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1);
 
-    // Geometry: corner, side and steps in fixed point.
-    const auto made = make_geometry(dialog);
+    // The view, and the cube it samples.
+    const auto read = entries_of(dialog);
+    if (const auto* r = std::get_if<refusal>(&read)) {
+        start_message();
+        std::cerr << "4d: " << r->message << "\n";
+        return 2;
+    }
+    view v;
+    v.e = std::get<entries>(read);
+    const auto made = make_sampling(v);
     if (const auto* r = std::get_if<refusal>(&made)) {
         start_message();
         std::cerr << "4d: " << r->message << "\n";
         return 2;
     }
-    const geometry g = std::get<geometry>(made);
+    const sampling sm = std::get<sampling>(made);
 
     // Screen, origin, palette.
-    opened_display shown = target ? open_png(*target, note_of(dialog.values)) : open_window();
+    opened_display shown = target ? open_png(*target, note_of(dialog.values))
+                                  : open_window(sm.size.width, sm.size.height);
     screen s;
-    if (shown.d) initgraph(s);
-    const origin o = screen_origin(g.gr);
+    if (shown.d) initgraph(s, sm.size.width, sm.size.height);
     if (!load_palette(s)) {
         std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
         std::cerr << "4d: " << shown.reason << "\n";
@@ -99,13 +108,12 @@ int run(int argc, char** argv) {
     }
 
     // Traversal.
-    const auto slice = [&](int z) { return shown.d->slice_done(s, z, g.gr); };
+    const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };
     const bool complete =
-        opts.reference
-            ? traverse(g, o, dialog.values.inskin, dialog.values.outskin, s, slice)
-            : render(g, o, dialog.values.inskin, dialog.values.outskin, s, opts.threads, slice,
-                     // A file shows only the finished picture.
-                     opts.png ? slice_order::front_first : slice_order::back_first);
+        opts.reference ? traverse(sm, s, slice)
+                       : render(sm, s, opts.threads, slice,
+                                // A file shows only the finished picture.
+                                opts.png ? slice_order::front_first : slice_order::back_first);
     if (!complete) return 0;
     return shown.d->finish(s);
 }

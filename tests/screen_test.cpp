@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "picture/palette.hpp"
@@ -24,7 +26,7 @@ int lit_pixels(const screen& s) {
 
 TEST(Screen, InitgraphBlanksAndResets) {
     auto s = std::make_unique<screen>();
-    s->pixels.fill(7);
+    std::fill(s->pixels.begin(), s->pixels.end(), 7);
     s->palette.fill(3);
     s->colours.fill({1, 2, 3});
     initgraph(*s);

@@ -29,7 +29,8 @@ struct picture_note {
     std::string text;
 };
 
-opened_display open_window();
+// A window for a screen of width x height pixels.
+opened_display open_window(int width = screen_width, int height = screen_height);
 // Always opens: the target was checked before the dialog, and the file is made only when
 // the picture is complete.
 opened_display open_png(const png_target& target, const picture_note& note);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "display/display.hpp"
 #include "display/interrupt.hpp"
@@ -49,7 +50,9 @@ void on_png_warning(png_structp, png_const_charp) {}
 // Writes the picture to an open stream; false on failure, with libpng's text, when it
 // has one, in failure (which lives outside this function: what changes between setjmp
 // and longjmp must not be one of its own variables).
-bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failure& failure) {
+// row holds (width + 1) / 2 bytes, made outside too: a longjmp must not pass a destructor.
+bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failure& failure,
+             png_byte* row) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) return false;
@@ -63,7 +66,8 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, screen_width, screen_height, 4, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 4,
+                 PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color plte[palette_size];
     for (int i = 0; i < palette_size; ++i) {
@@ -83,11 +87,11 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
     png_write_info(png, info);
     // Two pixels to a byte, the left one in the high half: libpng's own packing goes bit
     // by bit and took most of the time.
-    png_byte row[screen_width / 2];
-    for (int y = 0; y < screen_height; ++y) {
-        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * screen_width];
-        for (int x = 0; x < screen_width / 2; ++x)
+    for (int y = 0; y < s.height; ++y) {
+        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width)];
+        for (int x = 0; x < s.width / 2; ++x)
             row[x] = static_cast<png_byte>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15));
+        if (s.width % 2) row[s.width / 2] = static_cast<png_byte>((p[s.width - 1] & 15) << 4);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
@@ -98,8 +102,9 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
 // The same; returns why it failed, or nothing.
 std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
     png_failure failure;
+    std::vector<png_byte> row(static_cast<std::size_t>(s.width + 1) / 2);
     errno = 0;
-    if (put_png(f, s, note, failure)) return {};
+    if (put_png(f, s, note, failure, row.data())) return {};
     // A failed write leaves its cause in errno; libpng's text says what it was doing.
     std::string reason = errno ? file_error_text(errno) : "Fehler in libpng";
     if (failure.text[0]) reason += std::string(" (libpng: ") + failure.text + ")";

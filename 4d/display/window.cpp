@@ -178,11 +178,12 @@ private:
         void* pixels = nullptr;
         int pitch = 0;
         if (sdl->LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < screen_height; ++y) {
+            for (int y = 0; y < s.height; ++y) {
                 char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
                 auto* row = reinterpret_cast<std::uint32_t*>(line);
-                const std::uint8_t* from = &s.pixels[static_cast<std::size_t>(y) * screen_width];
-                for (int x = 0; x < screen_width; ++x) row[x] = argb[from[x]];
+                const std::uint8_t* from =
+                    &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width)];
+                for (int x = 0; x < s.width; ++x) row[x] = argb[from[x]];
             }
             sdl->UnlockTexture(texture_);
         }
@@ -239,7 +240,7 @@ bool start_video(std::string& why) {
 }
 
 // The largest whole enlargement that fits on the desktop, at least 1.
-int enlargement(int display) {
+int enlargement(int display, int width, int height) {
     SDL_Rect room{};
     if (sdl->GetDisplayUsableBounds(display, &room) != 0) {
         SDL_DisplayMode mode{};
@@ -247,7 +248,7 @@ int enlargement(int display) {
         room.w = mode.w;
         room.h = mode.h;
     }
-    return std::max(1, std::min(room.w / screen_width, (room.h - title_bar_room) / screen_height));
+    return std::max(1, std::min(room.w / width, (room.h - title_bar_room) / height));
 }
 
 clock::duration refresh_of(int display) {
@@ -260,7 +261,7 @@ clock::duration refresh_of(int display) {
 
 }  // namespace
 
-opened_display open_window() {
+opened_display open_window(int width, int height) {
     if (std::string why; !load_sdl(why)) return failed(why);
     // Signals stay the program's own; the screen saver may run while the picture waits.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -271,12 +272,12 @@ opened_display open_window() {
     std::string why;
     if (!start_video(why)) return failed(why);
 
-    const int k = enlargement(0);
+    const int k = enlargement(0, width, height);
     // Hidden until the renderer is set up: making one may replace the window by another.
     const std::string title(program_title);
     SDL_Window* w = sdl->CreateWindow(
-        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * k,
-        screen_height * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * k,
+        height * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!w) return failed(sdl->GetError());
     SDL_Renderer* r = sdl->CreateRenderer(w, -1, 0);
     if (!r) {
@@ -285,10 +286,10 @@ opened_display open_window() {
         return failed(why);
     }
     // The screen keeps its shape and whole-pixel enlargement whatever the window's size.
-    sdl->RenderSetLogicalSize(r, screen_width, screen_height);
+    sdl->RenderSetLogicalSize(r, width, height);
     sdl->RenderSetIntegerScale(r, SDL_TRUE);
     SDL_Texture* t = sdl->CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!t) {
         why = sdl->GetError();
         sdl->DestroyRenderer(r);

@@ -38,12 +38,18 @@ std::string prompt(int index) {
     return p + ": ";
 }
 
-read_status read_entry(reader& in, int index, entries& e) {
-    float* floats[] = {&e.fxecke, &e.fyecke, &e.fzecke, &e.fwecke, &e.fseite};
+read_status read_entry(reader& in, int index, entries& e, bool doubles) {
+    double* reals[] = {&e.fxecke, &e.fyecke, &e.fzecke, &e.fwecke, &e.fseite};
     std::int32_t* longs[] = {&e.orx, &e.ory, &e.orz};
     std::int16_t* ints[] = {&e.inskin, &e.outskin, &e.gr};
     switch (questions[index].conv) {
-        case conversion::f: return in.read_float(*floats[index]);
+        case conversion::f: {
+            if (doubles) return in.read_double(*reals[index]);
+            float f = 0;
+            const read_status s = in.read_float(f);
+            if (s == read_status::ok) *reals[index] = f;
+            return s;
+        }
         case conversion::ld: return in.read_long(*longs[index - 5]);
         case conversion::d: return in.read_int(*ints[index - 8]);
     }
@@ -52,7 +58,7 @@ read_status read_entry(reader& in, int index, entries& e) {
 
 }  // namespace
 
-dialog_result run_dialog(reader& in, std::ostream& out, bool clear) {
+dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles) {
     dialog_result r;
     if (clear) out << "\x1b[2J\x1b[H";
     out << "***** " << program_title << " *****\n\n"
@@ -60,7 +66,7 @@ dialog_result run_dialog(reader& in, std::ostream& out, bool clear) {
     for (int i = 0; i < entry_count; ++i) {
         out << questions[i].before << prompt(i) << std::flush;
         if (r.failed >= 0) continue;
-        const read_status s = read_entry(in, i, r.values);
+        const read_status s = read_entry(in, i, r.values, doubles);
         if (s != read_status::ok) {
             r.failed = i;
             r.failure = s;

@@ -10,11 +10,17 @@
 
 namespace fourd {
 
-// The eleven entries in the order they are asked for.
+// The eleven entries in the order they are asked for. The five real ones as read: rounded
+// to single precision for the fixed-point computation, to double precision for the other.
+// Glossary: fxecke ... fwecke are the corner (x, y, z: where the three sampled axes start; w:
+// the held fourth coordinate), fseite the cube's side length (seite), orx ... orz each axis's
+// orientation (direction and multiple of its step), inskin the iteration limit, outskin the
+// count from which a voxel is solid, gr the resolution (voxels per cube edge).
 struct entries {
-    float fxecke = 0, fyecke = 0, fzecke = 0, fwecke = 0, fseite = 0;
+    double fxecke = 0, fyecke = 0, fzecke = 0, fwecke = 0, fseite = 0;
     std::int32_t orx = 0, ory = 0, orz = 0;
     std::int16_t inskin = 0, outskin = 0, gr = 0;
+    friend bool operator==(const entries&, const entries&) = default;
 };
 
 inline constexpr int entry_count = 11;
@@ -37,7 +43,8 @@ struct dialog_result {
 
 // Writes the dialog to out (flushed before every read) and reads the entries from in.
 // After a failed read the remaining prompts are written without reading further.
-// clear: clear the console first (only wanted when out is a terminal).
-dialog_result run_dialog(reader& in, std::ostream& out, bool clear);
+// clear: clear the console first (only wanted when out is a terminal); doubles: the real
+// entries are rounded to double rather than single precision.
+dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles = false);
 
 }  // namespace fourd

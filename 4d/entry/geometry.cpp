@@ -1,5 +1,7 @@
 #include "entry/geometry.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -27,7 +29,9 @@ std::string shown_char(int c) {
 }  // namespace
 
 std::variant<geometry, refusal> make_geometry(const entries& e) {
-    const float corners[] = {e.fxecke, e.fyecke, e.fzecke, e.fwecke, e.fseite};
+    const float corners[] = {static_cast<float>(e.fxecke), static_cast<float>(e.fyecke),
+                             static_cast<float>(e.fzecke), static_cast<float>(e.fwecke),
+                             static_cast<float>(e.fseite)};
     fix13 scaled[5] = {};
     for (int i = 0; i < 5; ++i) {
         const std::optional<fix13> f = from_float(corners[i]);
@@ -51,13 +55,99 @@ std::variant<geometry, refusal> make_geometry(const entries& e) {
     return g;
 }
 
-std::variant<geometry, refusal> make_geometry(const dialog_result& d) {
+std::variant<entries, refusal> entries_of(const dialog_result& d) {
     if (d.failed >= 0) {
         if (d.failure == read_status::end_of_input)
             return refusal{d.failed, "Die Eingabe endet vor " + quoted(d.failed) + "."};
         return refusal{d.failed, quoted(d.failed) + " ist keine Zahl" + shown_char(d.stopped_at)};
     }
-    return make_geometry(d.values);
+    return d.values;
+}
+
+std::variant<geometry, refusal> make_geometry(const dialog_result& d) {
+    const auto e = entries_of(d);
+    if (const auto* r = std::get_if<refusal>(&e)) return *r;
+    return make_geometry(std::get<entries>(e));
+}
+
+std::variant<geometry_f64, refusal> make_geometry_f64(const entries& e) {
+    const double corners[] = {e.fxecke, e.fyecke, e.fzecke, e.fwecke, e.fseite};
+    for (int i = 0; i < 5; ++i)
+        if (!std::isfinite(corners[i]))
+            return refusal{i, quoted(i) + " ist zu gross fuer die Rechnung in doppelter Genauigkeit."};
+    if (e.gr == 0) return refusal{10, quoted(10) + " darf nicht 0 sein."};
+    geometry_f64 g;
+    g.xecke = e.fxecke;
+    g.yecke = e.fyecke;
+    g.zecke = e.fzecke;
+    g.wecke = e.fwecke;
+    g.seite = e.fseite;
+    g.gr = e.gr;
+    const double step = g.seite / g.gr;
+    g.spaltex = step * static_cast<double>(e.orx);
+    g.spaltey = step * static_cast<double>(e.ory);
+    g.spaltez = step * static_cast<double>(e.orz);
+    return g;
+}
+
+std::variant<sampling, refusal> make_sampling(const view& v) {
+    sampling s;
+    s.numbers = v.numbers;
+    if (v.numbers == precision::fix13) {
+        auto g = make_geometry(v.e);
+        if (const auto* r = std::get_if<refusal>(&g)) return *r;
+        s.fix = std::get<geometry>(g);
+    } else {
+        auto g = make_geometry_f64(v.e);
+        if (const auto* r = std::get_if<refusal>(&g)) return *r;
+        s.f64 = std::get<geometry_f64>(g);
+    }
+    s.axes = v.axes;
+    s.set = v.set;
+    s.inskin = v.e.inskin;
+    s.outskin = v.e.outskin;
+    s.size = v.size;
+    s.o = canvas_origin(v.e.gr, v.size.width, v.size.height);
+    return s;
+}
+
+sampling sampling_of(const geometry& g, std::int16_t inskin, std::int16_t outskin) {
+    sampling s;
+    s.fix = g;
+    s.inskin = inskin;
+    s.outskin = outskin;
+    s.o = screen_origin(g.gr);
+    return s;
+}
+
+namespace {
+
+// count values of a line from start by step: by wrapping sums in fixed point, as the
+// reference walk has them, and as corner + k step in double precision.
+std::vector<fix13> line(fix13 start, fix13 step, int count) {
+    std::vector<fix13> v(static_cast<std::size_t>(std::max(count, 0)));
+    fix13 at = start;
+    for (auto& x : v) {
+        x = at;
+        at = add(at, step);
+    }
+    return v;
+}
+std::vector<double> line(double start, double step, int count) {
+    std::vector<double> v(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = start + static_cast<double>(k) * step;
+    return v;
+}
+
+}  // namespace
+
+axis_values<fix13> values_of(const geometry& g, int pad) {
+    return {line(g.xecke, g.spaltex, g.gr + 1 + pad), line(g.yecke, g.spaltey, g.gr + pad),
+            line(g.zecke, g.spaltez, g.gr + pad), g.wecke};
+}
+axis_values<double> values_of(const geometry_f64& g, int pad) {
+    return {line(g.xecke, g.spaltex, g.gr + 1 + pad), line(g.yecke, g.spaltey, g.gr + pad),
+            line(g.zecke, g.spaltez, g.gr + pad), g.wecke};
 }
 
 }  // namespace fourd

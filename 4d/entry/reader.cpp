@@ -1,5 +1,6 @@
 #include "entry/reader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -43,7 +44,7 @@ bool reader::skip_space() {
     return peek() != eof;
 }
 
-read_status reader::read_float(float& out) {
+read_status reader::read_decimal(decimal& out) {
     if (!skip_space()) return read_status::end_of_input;
 
     bool negative = false;
@@ -96,21 +97,49 @@ read_status reader::read_float(float& out) {
         }
     }
 
-    float value = 0.0f;
+    out.negative = negative;
+    out.digits.clear();
+    out.exponent = 0;
     if (!digits.empty()) {
         if (sticky) digits.push_back('1');
         const std::int64_t shift = point_shift - (sticky ? 1 : 0);
-        std::int64_t e = exponent + shift;
-        if (e > max_exponent) e = max_exponent;
-        if (e < -max_exponent) e = -max_exponent;
-        const std::string text = digits + "e" + std::to_string(e);
+        out.exponent = std::clamp(exponent + shift, -max_exponent, max_exponent);
+        out.digits = std::move(digits);
+    }
+    return read_status::ok;
+}
+
+read_status reader::read_float(float& out) {
+    decimal d;
+    const read_status s = read_decimal(d);
+    if (s != read_status::ok) return s;
+    float value = 0.0f;
+    if (!d.digits.empty()) {
+        const std::string text = d.digits + "e" + std::to_string(d.exponent);
         value = std::strtof(text.c_str(), nullptr);
         // Magnitudes below the smallest subnormal become zero rather than rounding up to it.
         if (value == std::numeric_limits<float>::denorm_min() &&
             std::strtod(text.c_str(), nullptr) < 0x1p-149)
             value = 0.0f;
     }
-    out = negative ? -value : value;
+    out = d.negative ? -value : value;
+    return read_status::ok;
+}
+
+read_status reader::read_double(double& out) {
+    decimal d;
+    const read_status s = read_decimal(d);
+    if (s != read_status::ok) return s;
+    double value = 0.0;
+    if (!d.digits.empty()) {
+        const std::string text = d.digits + "e" + std::to_string(d.exponent);
+        value = std::strtod(text.c_str(), nullptr);
+        // As for singles; x86's long double reaches far below 2^-1074.
+        if (value == std::numeric_limits<double>::denorm_min() &&
+            std::strtold(text.c_str(), nullptr) < 0x1p-1074L)
+            value = 0.0;
+    }
+    out = d.negative ? -value : value;
     return read_status::ok;
 }
 

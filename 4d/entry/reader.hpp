@@ -22,6 +22,9 @@ public:
     // "%f": optional sign, digits with at most one point, optional exponent;
     // rounded to the nearest single. No "inf", "nan" or hexadecimal forms.
     read_status read_float(float& out);
+    // The same text, rounded to the nearest double (magnitudes below 2^-1074 become zero,
+    // from 2^1024 on infinity).
+    read_status read_double(double& out);
     // "%ld": optional sign and decimal digits, wrapped to 32 bits; a magnitude of
     // 2^32 or more gives the saturated value and leaves the remaining digits unread.
     read_status read_long(std::int32_t& out);
@@ -32,6 +35,15 @@ public:
     int next() { return peek(); }
 
 private:
+    // The digits, point and exponent of a real number; false when there is none. The
+    // number is digits x 10^exponent with the sign.
+    struct decimal {
+        bool negative = false;
+        std::string digits;  // significant digits, empty for zero
+        std::int64_t exponent = 0;
+    };
+    read_status read_decimal(decimal& out);
+
     int peek();
     int get();
     void unget(char c);

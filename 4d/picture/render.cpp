@@ -29,6 +29,7 @@
 #include <cassert>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "picture/cover_map.hpp"
@@ -51,26 +52,143 @@ constexpr int colour_shift = 28;
 // and the next one's would move to and fro with it.
 struct alignas(64) member {
     kernel_scratch scratch;
-    a_grid a;  // the first steps of a piece, for cubes too large to share them
     std::vector<span> pixels;  // per row of a piece: the voxels whose pixels are on the canvas
     // Per row of a piece, a word per 64 voxels: the classes, the pixels that may be
-    // plotted, the voxels wanted for them; and a row's pixels plotted.
-    std::vector<std::uint64_t> solid, equal, open, wanted, painted;
+    // plotted, the voxels wanted for them; for both critical points the classes of the
+    // second and the voxels wanted of it; and a row's pixels plotted.
+    std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
     std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
 };
 
+// The axes of a picture in the numbers of its computation, their squares, and the grids of
+// first steps shared by all slices (one per critical point) where a depends on x and y only.
+// Every line has 16 values more than the walk reads: the kernel loads whole vectors.
+template <class T>
+struct axes_of {
+    axis_values<T> v;
+    std::vector<T> x2;  // the squares of the x axis
+    a_grid<T> grid[2];  // by start_point
+    bool shared = false;
+};
+
+constexpr int vector_pad = 16;
+
+template <class T>
+std::vector<T> squares(const std::vector<T>& v) {
+    std::vector<T> r(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if constexpr (std::is_same_v<T, fix13>) {
+            r[i] = prod(v[i], v[i]);
+        } else {
+            r[i] = v[i] * v[i];
+        }
+    }
+    return r;
+}
+
+std::vector<start_point> starts_of(critical_set set) {
+    switch (set) {
+        case critical_set::minus: return {start_point::minus};
+        case critical_set::plus: return {start_point::plus};
+        case critical_set::both: break;
+    }
+    return {start_point::minus, start_point::plus};
+}
+
 // What every piece of one picture reads.
 struct walk {
-    const geometry& g;
+    const sampling& sm;
+    int gr;
     projection proj;
-    std::int16_t inskin, outskin;
-    std::vector<fix13> ar, ai, br;  // along a run, per row, per slice
-    bool shared_a = false;
-    a_grid a;  // the first steps of every (x, y) position, shared by all slices
+    axes_of<fix13> fix;
+    axes_of<double> f64;
+    std::vector<start_point> starts;
     cover_map* cover = nullptr;  // front first: the pixels painted so far
 
-    int z_of(int n) const { return cover ? g.gr - 1 - n : n; }
+    int z_of(int n) const { return cover ? gr - 1 - n : n; }
 };
+
+// The block of rows y0 ... y0 + rows - 1 of slice z, columns c0 ... c0 + cols - 1, from
+// the critical point `start`.
+template <class T>
+kernel_block<T> block_of(const walk& wk, const axes_of<T>& ax, start_point start, int z, int y0,
+                         int rows, int c0, int cols) {
+    kernel_block<T> b;
+    std::array<block_coordinate<T>*, 4> c = {&b.ar, &b.ai, &b.br, &b.bi};
+    const auto& along = wk.sm.axes.along;
+    block_coordinate<T>& x = *c[static_cast<int>(along[0])];
+    x.cols = ax.v.x.data() + c0;
+    x.cols_sq = ax.x2.data() + c0;
+    block_coordinate<T>& y = *c[static_cast<int>(along[1])];
+    y.rows = ax.v.y.data() + y0;
+    c[static_cast<int>(along[2])]->value = ax.v.z[static_cast<std::size_t>(z)];
+    c[static_cast<int>(wk.sm.axes.held())]->value = ax.v.held;
+    b.rows = static_cast<std::size_t>(rows);
+    b.cols = static_cast<std::size_t>(cols);
+    b.start = start;
+    if (ax.shared) {
+        b.grid = &ax.grid[static_cast<int>(start)];
+        b.row0 = static_cast<std::size_t>(y0);
+        b.col0 = static_cast<std::size_t>(c0);
+    }
+    return b;
+}
+
+// The classes of a piece's window for the picture's set: of one critical point, or where
+// both orbits stay, the classes of both at once (the smaller count: solid and equal where
+// both are), the second computed only where the first can still be either.
+template <class T>
+void classes_of(const walk& wk, const axes_of<T>& ax, member& me, int z, int y0, int rows, int c0,
+                int cols, int words) {
+    const std::size_t stride = static_cast<std::size_t>(words);
+    const std::size_t n = static_cast<std::size_t>(rows) * stride;
+    const class_bits first{me.solid.data(), me.equal.data(), stride};
+    kernel_classes(block_of(wk, ax, wk.starts[0], z, y0, rows, c0, cols), wk.sm.inskin,
+                   wk.sm.outskin, me.scratch, first, {me.wanted.data(), stride});
+    if (wk.starts.size() == 1) return;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        me.wanted2[i] = me.wanted[i] & (me.solid[i] | me.equal[i]);
+        any = any || me.wanted2[i];
+    }
+    if (!any) return;
+    const class_bits second{me.solid2.data(), me.equal2.data(), stride};
+    kernel_classes(block_of(wk, ax, wk.starts[1], z, y0, rows, c0, cols), wk.sm.inskin,
+                   wk.sm.outskin, me.scratch, second, {me.wanted2.data(), stride});
+    for (std::size_t i = 0; i < n; ++i) {
+        me.solid[i] &= me.solid2[i];
+        me.equal[i] &= me.equal2[i];
+    }
+}
+
+// Makes the lines of the axes, and the grids where a depends on x and y only and they fit.
+template <class T>
+void prepare_axes(const walk& wk, axes_of<T>& ax, const axis_values<T>& v, render_limits limits) {
+    ax.v = v;
+    ax.x2 = squares(ax.v.x);
+    const auto& along = wk.sm.axes.along;
+    const auto is_a = [](coordinate c) { return c == coordinate::ar || c == coordinate::ai; };
+    const std::int64_t bytes = static_cast<std::int64_t>(wk.gr + 1) * wk.gr * 2 *
+                               static_cast<std::int64_t>(sizeof(T) * wk.starts.size());
+    ax.shared = is_a(along[0]) && is_a(along[1]) && bytes <= limits.shared_grid_bytes;
+    if (!ax.shared) return;
+    for (const start_point st : wk.starts)
+        prepare_a_frame(static_cast<std::size_t>(wk.gr) + 1, static_cast<std::size_t>(wk.gr),
+                        ax.grid[static_cast<int>(st)]);
+}
+
+// Makes the first steps of rows r0 ... r1 - 1 of the grids.
+template <class T>
+void prepare_grid_rows(const walk& wk, axes_of<T>& ax, std::size_t r0, std::size_t r1) {
+    if (!ax.shared) return;
+    block_coordinate<T> x, y;
+    x.cols = ax.v.x.data();
+    x.cols_sq = ax.x2.data();
+    y.rows = ax.v.y.data();
+    const bool x_is_ar = wk.sm.axes.along[0] == coordinate::ar;
+    for (const start_point st : wk.starts)
+        prepare_a_rows(x_is_ar ? x : y, x_is_ar ? y : x, st, ax.grid[static_cast<int>(st)], r0, r1);
+}
 
 // Bits lo ... hi of a row of `words` words.
 void span_bits(span s, int words, std::uint64_t* out) {
@@ -85,7 +203,7 @@ void span_bits(span s, int words, std::uint64_t* out) {
 // Makes every buffer of me hold n values per row of `rows` rows.
 void fit(member& me, int rows, int words) {
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(words);
-    for (auto* v : {&me.solid, &me.equal, &me.open, &me.wanted})
+    for (auto* v : {&me.solid, &me.equal, &me.open, &me.wanted, &me.solid2, &me.equal2, &me.wanted2})
         if (v->size() < n) v->resize(n);
     if (me.painted.size() < static_cast<std::size_t>(words)) me.painted.resize(words);
     if (me.pixels.size() < static_cast<std::size_t>(rows)) me.pixels.resize(rows);
@@ -98,7 +216,7 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
     const int z = wk.z_of(pc.n);
     // The window of the run that matters to any of the rows: their pixels on the canvas and
     // the two voxels before the first.
-    int c0 = wk.g.gr, c1 = 0;
+    int c0 = wk.gr, c1 = 0;
     for (int r = 0; r < pc.rows; ++r) {
         const span s = wk.proj.run_pixels(pc.y0 + r, z);
         assert(!s.empty());
@@ -128,17 +246,10 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
     }
     if (!any) return;
 
-    const class_bits classes{me.solid.data(), me.equal.data(), static_cast<std::size_t>(words)};
-    const point_mask wanted{me.wanted.data(), static_cast<std::size_t>(words)};
-    const auto rows = static_cast<std::size_t>(pc.rows);
-    if (wk.shared_a) {
-        kernel_classes(wk.a, {static_cast<std::size_t>(pc.y0), rows, static_cast<std::size_t>(c0),
-                              static_cast<std::size_t>(cols)},
-                       wk.br[z], wk.g.wecke, wk.inskin, wk.outskin, me.scratch, classes, wanted);
+    if (wk.sm.numbers == precision::fix13) {
+        classes_of(wk, wk.fix, me, z, pc.y0, pc.rows, c0, cols, words);
     } else {
-        prepare_a(std::span(wk.ar).subspan(c0, cols), std::span(wk.ai).subspan(pc.y0, rows), me.a);
-        kernel_classes(me.a, {0, rows, 0, static_cast<std::size_t>(cols)}, wk.br[z], wk.g.wecke,
-                       wk.inskin, wk.outskin, me.scratch, classes, wanted);
+        classes_of(wk, wk.f64, me, z, pc.y0, pc.rows, c0, cols, words);
     }
 
     for (int r = 0; r < pc.rows; ++r) {
@@ -165,39 +276,29 @@ struct failure {
 
 }  // namespace
 
-bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done, render_limits limits, slice_order order) {
-    const int gr = g.gr;
+bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
+            render_limits limits, slice_order order) {
+    const int gr = sm.gr();
     if (gr <= 0) return true;
     const int run = gr + 1;
-    const int width = screen_width, height = screen_height;
+    const int width = s.width, height = s.height;
 
     // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
-    if (inskin >= 1 && outskin > inskin) {
+    if (sm.inskin >= 1 && sm.outskin > sm.inskin) {
         for (int n = 0; n < gr; ++n)
             if (done && !done(n)) return false;
         return true;
     }
     // Only for origins the program never makes and cubes of more than 16383 voxels a side.
-    if (!exact_on_canvas(gr, o, width, height)) return traverse(g, o, inskin, outskin, s, done);
+    if (!exact_on_canvas(gr, sm.o, width, height)) return traverse(sm, s, done);
 
-    walk wk{g, projection(gr, o, width, height), inskin, outskin, {}, {}, {}, false, {}, nullptr};
-    // ar along a run, ai per row and br per slice, by repeated addition as the reference
-    // walk has them.
-    wk.ar.resize(run);
-    wk.ai.resize(gr);
-    wk.br.resize(gr);
-    wk.ar[0] = g.xecke;
-    for (int j = 1; j < run; ++j) wk.ar[j] = add(wk.ar[j - 1], g.spaltex);
-    wk.ai[0] = g.yecke;
-    for (int y = 1; y < gr; ++y) wk.ai[y] = add(wk.ai[y - 1], g.spaltey);
-    wk.br[0] = g.zecke;
-    for (int z = 1; z < gr; ++z) wk.br[z] = add(wk.br[z - 1], g.spaltez);
-
-    // What every slice shares: the first step of each (x, y) position; for very large
-    // cubes each piece makes its own instead.
-    wk.shared_a = static_cast<std::int64_t>(run) * gr <= limits.shared_a_points;
-    if (wk.shared_a) prepare_a_frame(wk.ar, wk.ai, wk.a);
+    walk wk{sm, gr, projection(gr, sm.o, width, height), {}, {}, starts_of(sm.set), nullptr};
+    // The values of the axes, as the reference walk has them.
+    if (sm.numbers == precision::fix13) {
+        prepare_axes(wk, wk.fix, values_of(sm.fix, vector_pad), limits);
+    } else {
+        prepare_axes(wk, wk.f64, values_of(sm.f64, vector_pad), limits);
+    }
     std::optional<cover_map> cover;
     if (order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
 
@@ -217,12 +318,20 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
         member& me = members[i];
         const int widest = std::min(run, shown + 2 * most_rows);
         fit(me, most_rows, (widest + 63) / 64);
-        reserve_scratch(me.scratch, static_cast<std::size_t>(most_rows) * widest);
+        if (sm.numbers == precision::fix13) {
+            reserve_scratch(me.scratch.fix, static_cast<std::size_t>(most_rows) * widest);
+        } else {
+            reserve_scratch(me.scratch.f64, static_cast<std::size_t>(most_rows) * widest);
+        }
         if (size > 1)  // alone, the caller plots straight onto the screen
             for (auto& p : me.plots) p.reserve(static_cast<std::size_t>(most_rows) * widest);
-        if (wk.shared_a)
-            prepare_a_rows(wk.a, static_cast<std::size_t>(gr) * i / team.size(),
-                           static_cast<std::size_t>(gr) * (i + 1) / team.size());
+        const std::size_t r0 = static_cast<std::size_t>(gr) * i / team.size();
+        const std::size_t r1 = static_cast<std::size_t>(gr) * (i + 1) / team.size();
+        if (sm.numbers == precision::fix13) {
+            prepare_grid_rows(wk, wk.fix, r0, r1);
+        } else {
+            prepare_grid_rows(wk, wk.f64, r0, r1);
+        }
     };
     team.run(set_up);
 
@@ -301,10 +410,18 @@ bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outsk
     return complete;
 }
 
-bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            unsigned threads, const slice_done& done, slice_order order) {
+bool render(const sampling& sm, screen& s, unsigned threads, const slice_done& done,
+            slice_order order) {
     workers team(threads);
-    return render(g, o, inskin, outskin, s, team, done, {}, order);
+    return render(sm, s, team, done, {}, order);
+}
+
+bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
+            workers& team, const slice_done& done, render_limits limits, slice_order order) {
+    sampling sm = sampling_of(g, inskin, outskin);
+    sm.o = o;
+    sm.size = {s.width, s.height};
+    return render(sm, s, team, done, limits, order);
 }
 
 }  // namespace fourd

@@ -11,11 +11,12 @@
 
 namespace fourd {
 
-// How much memory the walk may use beyond the canvas and its pieces: the first step of each
-// (x, y) position, 8 bytes each, is shared by all slices up to this many positions (16 MB);
-// larger cubes make it piece by piece.
+// How much memory the walk may use beyond the canvas and its pieces: where a depends on x
+// and y alone, the first step of each (x, y) position (8 bytes in fixed point, 16 in double
+// precision, twice for both critical points) is shared by all slices up to this many bytes;
+// otherwise each block makes its own.
 struct render_limits {
-    std::int64_t shared_a_points = std::int64_t{1} << 21;
+    std::int64_t shared_grid_bytes = std::int64_t{16} << 20;
 };
 
 // The order in which the slices go onto the screen. back_first: z = 0, 1, ..., each
@@ -25,16 +26,21 @@ struct render_limits {
 // finished screen is the same; front_first is for pictures looked at when complete.
 enum class slice_order { back_first, front_first };
 
-// Walks the cube like `traverse` and plots the same pixels. done(n) is called on the
-// calling thread for n = 0, 1, ... in order, once n + 1 slices are on the screen (in
-// back_first order slices 0 ... n); false stops the walk and render returns false.
-bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            workers& team, const slice_done& done = {}, render_limits limits = {},
-            slice_order order = slice_order::back_first);
+// Walks the cube like `traverse` and plots the same pixels, on a screen of the sampling's
+// canvas. done(n) is called on the calling thread for n = 0, 1, ... in order, once n + 1
+// slices are on the screen (in back_first order slices 0 ... n); false stops the walk and
+// render returns false. Throws what the team's threads throw (std::bad_alloc).
+bool render(const sampling& sm, screen& s, workers& team, const slice_done& done = {},
+            render_limits limits = {}, slice_order order = slice_order::back_first);
 
 // The same on a team of its own of `threads` threads (0: one per hardware thread).
+bool render(const sampling& sm, screen& s, unsigned threads, const slice_done& done = {},
+            slice_order order = slice_order::back_first);
+
+// For a fixed-point cube with the other settings as by default, from an origin of one's
+// own, on the screen's canvas.
 bool render(const geometry& g, origin o, std::int16_t inskin, std::int16_t outskin, screen& s,
-            unsigned threads, const slice_done& done = {},
+            workers& team, const slice_done& done = {}, render_limits limits = {},
             slice_order order = slice_order::back_first);
 
 }  // namespace fourd

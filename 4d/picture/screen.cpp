@@ -2,9 +2,13 @@
 
 namespace fourd {
 
-void initgraph(screen& s) {
+void initgraph(screen& s) { initgraph(s, s.width, s.height); }
+
+void initgraph(screen& s, int width, int height) {
     s.open = true;
-    s.pixels.fill(0);
+    s.width = width;
+    s.height = height;
+    s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (int i = 0; i < palette_size; ++i) s.palette[i] = static_cast<std::uint8_t>(i);
     s.colours = default_colours;
 }

@@ -1,13 +1,16 @@
-// The graphics screen: 640 x 480 colour indices, sixteen palette registers that map the
-// indices to sixteen colour registers of 6 bits per channel. It lives in memory; a
-// display only reads it.
+// The graphics screen: width x height colour indices (640 x 480 unless the canvas is set
+// otherwise), sixteen palette registers that map the indices to sixteen colour registers
+// of 6 bits per channel. It lives in memory; a display only reads it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fourd {
 
+// The size of the screen unless the canvas is set otherwise.
 inline constexpr int screen_width = 640;
 inline constexpr int screen_height = 480;
 inline constexpr int palette_size = 16;
@@ -19,11 +22,15 @@ struct rgb {
 
 struct screen {
     bool open = false;
-    std::array<std::uint8_t, screen_width * screen_height> pixels{};
+    int width = screen_width, height = screen_height;
+    std::vector<std::uint8_t> pixels =
+        std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width) * screen_height);
     std::array<std::uint8_t, palette_size> palette{};  // palette register -> colour register
     std::array<rgb, palette_size> colours{};           // colour registers
 
-    std::uint8_t at(int x, int y) const { return pixels[y * screen_width + x]; }
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
     // The colour a pixel of index i shows.
     rgb shown(int i) const { return colours[palette[i]]; }
 };
@@ -35,8 +42,9 @@ inline constexpr std::array<rgb, palette_size> default_colours = {{
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
 
-// Opens the screen: all pixels 0, the default palette.
+// Opens the screen: all pixels 0, the default palette; of the given size, or as it is.
 void initgraph(screen& s);
+void initgraph(screen& s, int width, int height);
 // Points palette register reg at colour register value; only while the screen is open
 // and for a register and value inside the palette, otherwise nothing happens.
 void setpalette(screen& s, int reg, int value);
@@ -45,8 +53,9 @@ void setpalette(screen& s, int reg, int value);
 bool setrgbpalette(screen& s, int c, int r, int g, int b);
 // Sets one pixel; a point off the screen is dropped.
 inline void putpixel(screen& s, int x, int y, int c) {
-    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
-    s.pixels[y * screen_width + x] = static_cast<std::uint8_t>(c & (palette_size - 1));
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+    s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x)] =
+        static_cast<std::uint8_t>(c & (palette_size - 1));
 }
 
 }  // namespace fourd

@@ -2,10 +2,11 @@
 
 namespace fourd {
 
-std::int16_t kernel(fix13 ar, fix13 ai, fix13 br, fix13 bi, std::int16_t inskin) {
+std::int16_t kernel(fix13 ar, fix13 ai, fix13 br, fix13 bi, std::int16_t inskin,
+                    start_point start) {
     int iterations = 0;
-    fix13 zr = neg(ar);
-    fix13 zi = neg(ai);
+    fix13 zr = start == start_point::minus ? neg(ar) : ar;
+    fix13 zi = start == start_point::minus ? neg(ai) : ai;
 
     // Everything that depends on a alone, once per voxel.
     const fix13 help = rescale(mul(mul(ar, ai), 6));
@@ -27,6 +28,33 @@ std::int16_t kernel(fix13 ar, fix13 ai, fix13 br, fix13 bi, std::int16_t inskin)
         // this pass's update: the pass that first finds |z|^2 >= 4 is counted.
         if (iterations >= inskin) break;
         if (add(zr2, zi2) >= escape_bound) break;
+    }
+    return static_cast<std::int16_t>(iterations);
+}
+
+// Built with -ffp-contract=off (4d/CMakeLists.txt): no product is fused into a sum.
+std::int16_t kernel(double ar, double ai, double br, double bi, std::int16_t inskin,
+                    start_point start) {
+    int iterations = 0;
+    double zr = start == start_point::minus ? -ar : ar;
+    double zi = start == start_point::minus ? -ai : ai;
+
+    const double help = (ar * ai) * 6;
+    const double ar2 = ar * ar;
+    const double ai2 = ai * ai;
+    const double ahelp1 = ar2 - ai2;
+    const double ahelp2 = -ahelp1;
+
+    for (;;) {
+        const double zr2 = zr * zr;
+        const double zi2 = zi * zi;
+        const double temp = (zr * (zr2 - 3 * (zi2 + ahelp1)) + zi * help) + br;
+        zi = ((-zi) * (zi2 - 3 * (zr2 + ahelp2)) - zr * help) + bi;
+        zr = temp;
+        ++iterations;
+        if (iterations >= inskin) break;
+        // Infinite or not a number: the comparison is false and the orbit has left.
+        if (!(zr2 + zi2 < 4)) break;
     }
     return static_cast<std::int16_t>(iterations);
 }

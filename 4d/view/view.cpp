@@ -1,0 +1,91 @@
+#include "view/view.hpp"
+
+#include <charconv>
+
+namespace fourd {
+namespace {
+
+constexpr std::array<std::string_view, 3> set_names = {"minus", "plus", "both"};
+constexpr std::array<std::string_view, 4> coordinate_names = {"ar", "ai", "br", "bi"};
+constexpr std::array<std::string_view, 2> precision_names = {"fix13", "double"};
+
+template <class E, std::size_t N>
+std::optional<E> named(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == name) return static_cast<E>(i);
+    return std::nullopt;
+}
+
+std::optional<int> whole(std::string_view s) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || s[0] == '-' || s[0] == '+')
+        return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+coordinate axes::held() const {
+    unsigned used = 0;
+    for (const coordinate c : along) used |= 1u << static_cast<int>(c);
+    for (int c = 0; c < 4; ++c)
+        if (!(used & (1u << c))) return static_cast<coordinate>(c);
+    return coordinate::bi;
+}
+
+bool axes::valid() const {
+    return along[0] != along[1] && along[0] != along[2] && along[1] != along[2];
+}
+
+std::string_view name_of(critical_set s) { return set_names[static_cast<std::size_t>(s)]; }
+std::string_view name_of(coordinate c) { return coordinate_names[static_cast<std::size_t>(c)]; }
+std::string_view name_of(precision p) { return precision_names[static_cast<std::size_t>(p)]; }
+
+std::optional<critical_set> set_named(std::string_view name) {
+    return named<critical_set>(set_names, name);
+}
+std::optional<coordinate> coordinate_named(std::string_view name) {
+    return named<coordinate>(coordinate_names, name);
+}
+std::optional<precision> precision_named(std::string_view name) {
+    return named<precision>(precision_names, name);
+}
+
+std::optional<fourd::axes> axes_named(std::string_view text) {
+    fourd::axes a;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == 2)) return std::nullopt;
+        const auto c = coordinate_named(text.substr(0, comma));
+        if (!c) return std::nullopt;
+        a.along[i] = *c;
+        text = i < 2 ? text.substr(comma + 1) : std::string_view{};
+    }
+    if (!a.valid()) return std::nullopt;
+    return a;
+}
+
+std::optional<canvas> canvas_named(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto w = whole(text.substr(0, x)), h = whole(text.substr(x + 1));
+    if (!w || !h || *w < canvas_min || *w > canvas_max || *h < canvas_min || *h > canvas_max)
+        return std::nullopt;
+    return canvas{*w, *h};
+}
+
+std::string name_of(const fourd::axes& a) {
+    std::string s;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i) s += ',';
+        s += name_of(a.along[i]);
+    }
+    return s;
+}
+
+std::string name_of(const canvas& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+}  // namespace fourd

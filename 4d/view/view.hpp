@@ -1,0 +1,65 @@
+// A view: everything that decides a picture. The eleven entries of the dialog and the
+// settings that change pixels (which critical orbits, which axes, which numbers, which
+// canvas). The dialog, a file (--from), the window and animations make views; the walks
+// draw them (entry/geometry.hpp turns a view into the sampled cube). A view has one text
+// form (view_text.cpp) that reads back to the same view, bit for bit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "entry/dialog.hpp"
+#include "set/kernel.hpp"
+
+namespace fourd {
+
+// The four real coordinates of the parameter space: a = ar + i ai, b = br + i bi.
+enum class coordinate { ar, ai, br, bi };
+
+// The numbers of the computation: 32-bit fixed point with 13 fraction bits, or IEEE double.
+enum class precision { fix13, ieee_double };
+
+// The coordinates the dialog's x, y and z axes run along (all different); the fourth is
+// held at the w entry.
+struct axes {
+    std::array<coordinate, 3> along = {coordinate::ar, coordinate::ai, coordinate::br};
+    coordinate held() const;
+    bool valid() const;  // three different coordinates
+    friend bool operator==(const axes&, const axes&) = default;
+};
+
+// The picture's size in pixels.
+struct canvas {
+    int width = 640, height = 480;
+    friend bool operator==(const canvas&, const canvas&) = default;
+};
+inline constexpr int canvas_min = 16, canvas_max = 8192;
+
+struct view {
+    // As the dialog read them: with fix13 the five real entries are single-precision values.
+    entries e;
+    critical_set set = critical_set::minus;
+    fourd::axes axes;
+    precision numbers = precision::fix13;
+    fourd::canvas size;
+    friend bool operator==(const view&, const view&) = default;
+};
+
+// The names in the text form and on the command line.
+std::string_view name_of(critical_set s);
+std::string_view name_of(coordinate c);
+std::string_view name_of(precision p);
+std::optional<critical_set> set_named(std::string_view name);
+std::optional<coordinate> coordinate_named(std::string_view name);
+std::optional<precision> precision_named(std::string_view name);
+// "ar,ai,br"; nullopt unless three different names.
+std::optional<fourd::axes> axes_named(std::string_view text);
+// "640x480"; nullopt unless both are whole numbers within canvas_min ... canvas_max.
+std::optional<canvas> canvas_named(std::string_view text);
+std::string name_of(const fourd::axes& a);
+std::string name_of(const canvas& c);
+
+}  // namespace fourd
