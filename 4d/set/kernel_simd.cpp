@@ -290,6 +290,40 @@ struct row_coordinate {
     }
 };
 
+// Where a block's a comes from, fixed for the whole block so that the loops over its points
+// need not ask: ar per column with its squares and ai per row (the walk's usual case), the
+// other way round, or anything (asked per vector).
+enum class a_layout { ar_cols, ai_cols, any };
+
+template <class T>
+a_layout layout_of(const kernel_block<T>& b) {
+    if (b.ar.cols && b.ar.cols_sq && !b.ai.cols) return a_layout::ar_cols;
+    if (b.ai.cols && b.ai.cols_sq && !b.ar.cols) return a_layout::ai_cols;
+    return a_layout::any;
+}
+
+// The coordinate c (ar: 0, ai: 1) at column j, and its square.
+template <a_layout kLayout, int kC, class T>
+HWY_INLINE VT<T> a_at(const row_coordinate<T>& c, std::size_t j) {
+    if constexpr (kLayout == a_layout::any) {
+        return c.at(j);
+    } else if constexpr ((kLayout == a_layout::ar_cols) == (kC == 0)) {
+        return hn::LoadU(DT<T>(), c.cols + j);
+    } else {
+        return c.same;
+    }
+}
+template <a_layout kLayout, int kC, class T>
+HWY_INLINE VT<T> a_square_at(const row_coordinate<T>& c, std::size_t j) {
+    if constexpr (kLayout == a_layout::any) {
+        return c.square_at(j);
+    } else if constexpr ((kLayout == a_layout::ar_cols) == (kC == 0)) {
+        return hn::LoadU(DT<T>(), c.cols_sq + j);
+    } else {
+        return c.same_sq;
+    }
+}
+
 template <class T>
 HWY_INLINE VT<T> start_of(VT<T> v, start_point start) {
     return start == start_point::minus ? hn::Neg(v) : v;
@@ -352,7 +386,7 @@ constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
 // outskin - 1 are solid, those of the last test equal inskin. Points without a wanted bit
 // are left out. kGrid: the first step comes from the block's grid; kConstB: b is the same
 // for every point of the block.
-template <class T, bool kGrid, bool kConstB>
+template <class T, bool kGrid, bool kConstB, a_layout kLayout>
 void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outskin,
                orbit_arrays<T>& s, class_bits classes, point_mask wanted) {
     using N = numbers<T>;
@@ -424,7 +458,7 @@ void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outsk
                 if (w == 0) continue;
                 const M want =
                     hn::RebindMask(d, hn::TestBit(hn::Set(di, static_cast<TI>(w)), lane_bit));
-                const V ar2 = ar.square_at(j), ai2 = ai.square_at(j);
+                const V ar2 = a_square_at<kLayout, 0>(ar, j), ai2 = a_square_at<kLayout, 1>(ai, j);
                 // Pass 1 tests z0, whose squares are those of a.
                 const M inside1 = N::inside(ar2, ai2);
                 V count = hn::IfThenElse(inside1, limit, hn::Set(d, T{1}));
@@ -432,13 +466,13 @@ void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outsk
                 if (tests >= 2) {
                     // Pass 2 tests z1. Half of all points leave here, most of them in whole
                     // vectors: the step after it waits until one stays.
-                    const V vbr = br.at(j), vbi = bi.at(j);
+                    const V vbr = kConstB ? br.same : br.at(j), vbi = kConstB ? bi.same : bi.at(j);
                     V zr, zi, help, ahelp;
                     if constexpr (kGrid) {
                         zr = hn::Add(hn::LoadU(d, zr1 + j), vbr);
                         zi = hn::Add(hn::LoadU(d, zi1 + j), vbi);
                     } else {
-                        const V var = ar.at(j), vai = ai.at(j);
+                        const V var = a_at<kLayout, 0>(ar, j), vai = a_at<kLayout, 1>(ai, j);
                         help = N::help(var, vai);
                         ahelp = N::ahelp(ar2, ai2);
                         zr = start_of<T>(var, b.start);
@@ -452,7 +486,7 @@ void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outsk
                     if (tests > fused && !hn::AllFalse(d, alive)) {
                         if constexpr (kGrid) {
                             // Cheaper made again than fetched from memory.
-                            help = N::help(ar.at(j), ai.at(j));
+                            help = N::help(a_at<kLayout, 0>(ar, j), a_at<kLayout, 1>(ai, j));
                             ahelp = N::ahelp(ar2, ai2);
                         }
                         N::step(zr, zi, zr2, zi2, help, ahelp, vbr, vbi);
@@ -463,11 +497,20 @@ void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outsk
                 }
                 std::uint64_t sb, eb;
                 if (tests > fused) {
-                    // Every count is 1, 2 or still running.
-                    const std::uint64_t running = bits_of<T>(alive), past1 = bits_of<T>(inside1);
-                    sb = (running & solid_running) |
-                         (~running & ((past1 & solid2) | (~past1 & solid1)));
-                    eb = ~running & ((past1 & equal2) | (~past1 & equal1));
+                    // Every count is 1, 2 or still running. Integer lanes choose the classes
+                    // by blends, which are cheaper than the mask logic that doubles need.
+                    if constexpr (std::is_same_v<T, fix13>) {
+                        const auto all = [&](std::uint64_t b) { return hn::Set(d, b ? -1 : 0); };
+                        sb = bits_of<T>(hn::MaskFromVec(hn::IfThenElse(
+                            alive, all(solid_running), hn::IfThenElse(inside1, all(solid2), all(solid1)))));
+                        eb = bits_of<T>(hn::MaskFromVec(hn::IfThenZeroElse(
+                            alive, hn::IfThenElse(inside1, all(equal2), all(equal1)))));
+                    } else {
+                        const std::uint64_t running = bits_of<T>(alive), past1 = bits_of<T>(inside1);
+                        sb = (running & solid_running) |
+                             (~running & ((past1 & solid2) | (~past1 & solid1)));
+                        eb = ~running & ((past1 & equal2) | (~past1 & equal1));
+                    }
                 } else {
                     sb = bits_of<T>(hn::Not(hn::Lt(count, vout)));
                     eb = bits_of<T>(hn::Eq(count, limit));
@@ -510,17 +553,31 @@ void ClassesOf(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outsk
     }
 }
 
-// The variant for a block: with its grid, or with b the same for all, or neither.
+// The variant for a block: with its grid, or with b the same for all, or neither; a in
+// one of the usual layouts or any.
+template <class T, bool kGrid, bool kConstB>
+void ClassesLaid(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outskin,
+                 orbit_arrays<T>& s, class_bits classes, point_mask wanted) {
+    switch (layout_of(b)) {
+        case a_layout::ar_cols:
+            return ClassesOf<T, kGrid, kConstB, a_layout::ar_cols>(b, inskin, outskin, s, classes, wanted);
+        case a_layout::ai_cols:
+            return ClassesOf<T, kGrid, kConstB, a_layout::ai_cols>(b, inskin, outskin, s, classes, wanted);
+        case a_layout::any: break;
+    }
+    ClassesOf<T, kGrid, kConstB, a_layout::any>(b, inskin, outskin, s, classes, wanted);
+}
+
 template <class T>
 void ClassesAny(const kernel_block<T>& b, std::int16_t inskin, std::int16_t outskin,
                 orbit_arrays<T>& s, class_bits classes, point_mask wanted) {
     const bool const_b = b.br.constant() && b.bi.constant();
     if (b.grid && const_b) {
-        ClassesOf<T, true, true>(b, inskin, outskin, s, classes, wanted);
+        ClassesLaid<T, true, true>(b, inskin, outskin, s, classes, wanted);
     } else if (const_b) {
-        ClassesOf<T, false, true>(b, inskin, outskin, s, classes, wanted);
+        ClassesLaid<T, false, true>(b, inskin, outskin, s, classes, wanted);
     } else {
-        ClassesOf<T, false, false>(b, inskin, outskin, s, classes, wanted);
+        ClassesOf<T, false, false, a_layout::any>(b, inskin, outskin, s, classes, wanted);
     }
 }
 
