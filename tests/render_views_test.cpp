@@ -8,6 +8,7 @@
 
 #include "entry/geometry.hpp"
 #include "picture/palette.hpp"
+#include "picture/pick.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
 #include "set/kernel_simd.hpp"
@@ -117,8 +118,10 @@ std::vector<view_case> all_cases() {
     return r;
 }
 
+// With a depth plane: the walks note which slice plotted each pixel.
 screen blank(canvas c) {
     screen s;
+    s.depth.resize(1);
     initgraph(s, c.width, c.height);
     load_palette(s);
     return s;
@@ -126,7 +129,8 @@ screen blank(canvas c) {
 
 int differences(const screen& a, const screen& b) {
     int n = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i] || a.depth[i] != b.depth[i];
     return n;
 }
 
@@ -190,6 +194,28 @@ TEST_P(RenderViews, SameScreenAsTheReference) {
     }
     // Nearly every case shows something to compare.
     EXPECT_GE(shown, static_cast<int>(cases.size()) * 3 / 4);
+}
+
+// The voxel under a pixel is solid, and it is the one whose run plotted that pixel.
+TEST(Pick, TheVoxelUnderAPixelIsTheSolidOneThatMadeIt) {
+    for (const walked_case& w : walked_cases()) {
+        if (w.c.v.numbers != precision::ieee_double || w.sm.gr() > 60 || lit(w.ref) == 0) continue;
+        int picked_pixels = 0;
+        for (int py = 0; py < w.ref.height; py += 3)
+            for (int px = 0; px < w.ref.width; px += 3) {
+                const auto p = voxel_at(w.sm, w.ref, px, py);
+                ASSERT_EQ(p.has_value(), w.ref.at(px, py) != 0) << w.c.what << " " << px << " " << py;
+                if (!p) continue;
+                ++picked_pixels;
+                const auto& c = p->point;
+                EXPECT_GE(count_of(w.sm.set, c[0], c[1], c[2], c[3], w.sm.inskin), w.sm.outskin)
+                    << w.c.what;
+                const point16 at = project(p->x - 1, p->y, p->z, w.sm.o, w.ref.height);
+                EXPECT_EQ(at.x, px) << w.c.what;
+                EXPECT_EQ(at.y, py) << w.c.what;
+            }
+        EXPECT_GT(picked_pixels, 0) << w.c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RenderViews, ::testing::ValuesIn(kernel_targets()),

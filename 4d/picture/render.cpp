@@ -277,7 +277,9 @@ struct failure {
 }  // namespace
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
-            render_limits limits, slice_order order) {
+            const render_options& o) {
+    const render_limits limits = o.limits;
+    const slice_order order = o.order;
     const int gr = sm.gr();
     if (gr <= 0) return true;
     const int run = gr + 1;
@@ -335,14 +337,18 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
     };
     team.run(set_up);
 
+    const auto cancelled = [&] { return o.cancel && o.cancel->load(std::memory_order_relaxed); };
     // Takes one piece of an open slice and notes its pixels; false when none is left.
     const auto work = [&](member& me) {
         piece pc;
-        if (!dealer.take(pc)) return false;
+        if (cancelled() || !dealer.take(pc)) return false;
         if (size == 1) {
             // Alone, the caller plots in the walk's order as it goes.
+            const int z = wk.z_of(pc.n);
             shade_piece(wk, me, pc, wk.cover != nullptr, [&](int x, int y, int c) {
-                s.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(c);
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                s.pixels[at] = static_cast<std::uint8_t>(c);
+                if (!s.depth.empty()) s.depth[at] = static_cast<std::int16_t>(z);
             });
         } else {
             std::vector<plot>& plots = me.plots[pc.n % depth];
@@ -362,8 +368,13 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
         for (int n = 0; n < plan.slices(); ++n) {
             for (int spin = 0; !dealer.finished(n);) {
                 if (failed.seen()) return;
+                if (cancelled()) {
+                    complete = false;
+                    return;
+                }
                 if (!work(me)) relax(spin++);
             }
+            const auto z = static_cast<std::int16_t>(wk.z_of(n));
             for (member& m : members) {
                 for (const plot p : m.plots[n % depth]) {
                     const std::uint32_t at = p & ((plot{1} << colour_shift) - 1);
@@ -373,11 +384,12 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
                                                             static_cast<int>(at / width)}))
                         continue;
                     s.pixels[at] = static_cast<std::uint8_t>(p >> colour_shift);
+                    if (!s.depth.empty()) s.depth[at] = z;
                 }
                 m.plots[n % depth].clear();
             }
             dealer.clear(n);
-            if (done && !done(n)) {
+            if ((done && !done(n)) || cancelled()) {
                 complete = false;
                 return;
             }
@@ -408,6 +420,14 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
     team.run(job);
     if (failed.first) std::rethrow_exception(failed.first);
     return complete;
+}
+
+bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
+            render_limits limits, slice_order order) {
+    render_options o;
+    o.limits = limits;
+    o.order = order;
+    return render(sm, s, team, done, o);
 }
 
 bool render(const sampling& sm, screen& s, unsigned threads, const slice_done& done,

@@ -2,6 +2,7 @@
 // vector kernel on a team of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "entry/geometry.hpp"
@@ -26,10 +27,19 @@ struct render_limits {
 // finished screen is the same; front_first is for pictures looked at when complete.
 enum class slice_order { back_first, front_first };
 
+struct render_options {
+    slice_order order = slice_order::back_first;
+    render_limits limits;
+    // Set by another thread: the walk stops within a piece of work and render returns false.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 // Walks the cube like `traverse` and plots the same pixels, on a screen of the sampling's
 // canvas. done(n) is called on the calling thread for n = 0, 1, ... in order, once n + 1
 // slices are on the screen (in back_first order slices 0 ... n); false stops the walk and
 // render returns false. Throws what the team's threads throw (std::bad_alloc).
+bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
+            const render_options& o);
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done = {},
             render_limits limits = {}, slice_order order = slice_order::back_first);
 

@@ -9,6 +9,7 @@ void initgraph(screen& s, int width, int height) {
     s.width = width;
     s.height = height;
     s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (!s.depth.empty()) s.depth.assign(s.pixels.size(), -1);
     for (int i = 0; i < palette_size; ++i) s.palette[i] = static_cast<std::uint8_t>(i);
     s.colours = default_colours;
 }

@@ -25,6 +25,10 @@ struct screen {
     int width = screen_width, height = screen_height;
     std::vector<std::uint8_t> pixels =
         std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width) * screen_height);
+    // If it holds a value per pixel, the walks note here for each pixel they plot the slice
+    // z of the voxel that plotted it last (-1: none). With the pixel's line of sight that
+    // names the voxel (picture/pick.hpp).
+    std::vector<std::int16_t> depth;
     std::array<std::uint8_t, palette_size> palette{};  // palette register -> colour register
     std::array<rgb, palette_size> colours{};           // colour registers
 
@@ -42,7 +46,8 @@ inline constexpr std::array<rgb, palette_size> default_colours = {{
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
 
-// Opens the screen: all pixels 0, the default palette; of the given size, or as it is.
+// Opens the screen: all pixels 0, the default palette; of the given size, or as it is. A
+// depth plane the screen has is cleared (-1) and sized along.
 void initgraph(screen& s);
 void initgraph(screen& s, int width, int height);
 // Points palette register reg at colour register value; only while the screen is open

@@ -21,6 +21,9 @@ bool walk(const sampling& sm, const axis_values<T>& v, screen& s, const slice_do
                 if (c != no_pixel) {
                     const point16 at = project(x, y, z, sm.o, sm.size.height);
                     putpixel(s, at.x, at.y, c);
+                    if (!s.depth.empty() && at.x >= 0 && at.y >= 0 && at.x < s.width && at.y < s.height)
+                        s.depth[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(s.width) +
+                                static_cast<std::size_t>(at.x)] = static_cast<std::int16_t>(z);
                 }
             }
         }
