@@ -1,10 +1,6 @@
 // The picture in an SDL window, enlarged by a whole factor where the desktop has room,
 // with sharp pixels. The computation is told to stop when the user closes the window or
-// presses Escape or q. SDL itself is loaded only when a window is opened: linked in, it
-// would bring some fifty libraries of its own into every start of the program, also for
-// a picture file.
-#include <SDL.h>
-#include <dlfcn.h>
+// presses Escape or q. SDL itself is loaded only when a window is opened (display/sdl.hpp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 
 #include "display/display.hpp"
 #include "display/progress.hpp"
+#include "display/sdl.hpp"
 #include "entry/dialog.hpp"
 
 namespace fourd {
@@ -25,73 +22,13 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-constexpr const char* sdl_library = "libSDL2-2.0.so.0";
-
-// The SDL functions used here, as loaded from the library.
-#define FOURD_SDL_FUNCTIONS(X) \
-    X(CreateRenderer) \
-    X(CreateTexture) \
-    X(CreateWindow) \
-    X(DestroyRenderer) \
-    X(DestroyTexture) \
-    X(DestroyWindow) \
-    X(GetDesktopDisplayMode) \
-    X(GetDisplayUsableBounds) \
-    X(GetError) \
-    X(GetNumVideoDrivers) \
-    X(GetVideoDriver) \
-    X(GetWindowDisplayIndex) \
-    X(Init) \
-    X(LockTexture) \
-    X(PollEvent) \
-    X(Quit) \
-    X(RenderClear) \
-    X(RenderCopy) \
-    X(RenderPresent) \
-    X(RenderSetIntegerScale) \
-    X(RenderSetLogicalSize) \
-    X(SetHint) \
-    X(SetRenderDrawColor) \
-    X(ShowWindow) \
-    X(UnlockTexture) \
-    X(WaitEvent)
-
-struct sdl_functions {
-#define FOURD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
-    FOURD_SDL_FUNCTIONS(FOURD_SDL_MEMBER)
-#undef FOURD_SDL_MEMBER
-};
-
 // Set once SDL is loaded; the library then stays for the rest of the program (SDL may
 // leave threads and handlers of its own behind).
 const sdl_functions* sdl = nullptr;
 
-// Loads SDL and its functions once; false, and why, when it cannot.
-bool load_sdl(std::string& why) {
-    static sdl_functions loaded;
-    static std::string failure;
-    static const bool ok = [] {
-        void* lib = dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* e = dlerror();
-            failure = "SDL nicht ladbar: " + std::string(e ? e : sdl_library);
-            return false;
-        }
-        auto find = [&](auto& f, const char* name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
-            if (!f && failure.empty()) failure = std::string(name) + " fehlt in " + sdl_library;
-        };
-#define FOURD_SDL_FIND(name) find(loaded.name, "SDL_" #name);
-        FOURD_SDL_FUNCTIONS(FOURD_SDL_FIND)
-#undef FOURD_SDL_FIND
-        return failure.empty();
-    }();
-    if (ok) {
-        sdl = &loaded;
-    } else {
-        why = failure;
-    }
-    return ok;
+bool sdl_loaded(std::string& why) {
+    sdl = fourd::load_sdl(why);
+    return sdl != nullptr;
 }
 
 // Room kept free below the picture for a title bar when choosing the enlargement.
@@ -262,7 +199,7 @@ clock::duration refresh_of(int display) {
 }  // namespace
 
 opened_display open_window(int width, int height) {
-    if (std::string why; !load_sdl(why)) return failed(why);
+    if (std::string why; !sdl_loaded(why)) return failed(why);
     // Signals stay the program's own; the screen saver may run while the picture waits.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

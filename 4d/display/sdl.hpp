@@ -1,0 +1,51 @@
+// SDL, loaded (dlopen) only when a window is opened: linked in, it would bring some fifty
+// libraries of its own into every start of the program (about 6 ms), also for a picture
+// file. Its headers give the types; the functions come from the library at run time.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace fourd {
+
+// The SDL functions the program uses; add one here to use it.
+#define FOURD_SDL_FUNCTIONS(X) \
+    X(CreateRenderer) \
+    X(CreateTexture) \
+    X(CreateWindow) \
+    X(DestroyRenderer) \
+    X(DestroyTexture) \
+    X(DestroyWindow) \
+    X(GetDesktopDisplayMode) \
+    X(GetDisplayUsableBounds) \
+    X(GetError) \
+    X(GetNumVideoDrivers) \
+    X(GetVideoDriver) \
+    X(GetWindowDisplayIndex) \
+    X(Init) \
+    X(LockTexture) \
+    X(PollEvent) \
+    X(Quit) \
+    X(RenderClear) \
+    X(RenderCopy) \
+    X(RenderPresent) \
+    X(RenderSetIntegerScale) \
+    X(RenderSetLogicalSize) \
+    X(SetHint) \
+    X(SetRenderDrawColor) \
+    X(ShowWindow) \
+    X(UnlockTexture) \
+    X(WaitEvent)
+
+struct sdl_functions {
+#define FOURD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    FOURD_SDL_FUNCTIONS(FOURD_SDL_MEMBER)
+#undef FOURD_SDL_MEMBER
+};
+
+// Loads SDL and its functions, once; null, and why, when it cannot. The library stays for
+// the rest of the program (SDL may leave threads and handlers of its own behind).
+const sdl_functions* load_sdl(std::string& why);
+
+}  // namespace fourd
