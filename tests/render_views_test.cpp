@@ -187,10 +187,13 @@ TEST_P(RenderViews, SameScreenAsTheReference) {
                     << c.what << ", " << team->size() << " threads, "
                     << (order == slice_order::front_first ? "front first" : "back first");
             }
-        // Without the shared grid of first steps the blocks make their own.
-        screen s = blank(c.v.size);
-        EXPECT_TRUE(render(sm, s, two, {}, render_limits{0}, slice_order::front_first));
-        EXPECT_EQ(differences(s, ref), 0) << c.what << ", no shared grid";
+        // Without the shared grid of first steps the blocks make their own; with room for
+        // a single note of pixels the threads wait for the oldest slice all the time.
+        for (const slice_order order : {slice_order::back_first, slice_order::front_first}) {
+            screen s = blank(c.v.size);
+            EXPECT_TRUE(render(sm, s, eight, {}, render_limits{0, 1}, order));
+            EXPECT_EQ(differences(s, ref), 0) << c.what << ", no shared grid, no room for notes";
+        }
     }
     // Nearly every case shows something to compare.
     EXPECT_GE(shown, static_cast<int>(cases.size()) * 3 / 4);

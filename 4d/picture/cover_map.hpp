@@ -4,10 +4,11 @@
 // open_pixels and paint take them a 64-bit word at a time. Rays off the canvas read as
 // painted.
 //
-// Threads: the caller of the walk alone sets bits (paint, paint_pixel); the team reads them
-// (open_pixels) while it does. A stale read only makes a thread compute more than it needs,
-// and the caller checks every pixel again before it plots it (paint_pixel), so the
-// picture does not depend on the timing. Hence relaxed atomics and no locks.
+// Threads: the bits of a slice are set by one thread per row (paint: the rows of a slice lie
+// on different ray rows) or by the caller alone (paint_pixel), while the team reads them
+// (open_pixels). A stale read only makes a thread compute more than it needs, and every
+// pixel is checked again before it is plotted, so the picture does not depend on the
+// timing. Hence relaxed atomics and no locks.
 #pragma once
 
 #include <atomic>
@@ -51,9 +52,7 @@ private:
     const row* row_of(int w) const {
         return w < rows_.lo || w > rows_.hi ? nullptr : &rows_of_[static_cast<std::size_t>(w - rows_.lo)];
     }
-    void set(std::size_t at, std::uint64_t v) {
-        bits_[at].store(bits_[at].load(std::memory_order_relaxed) | v, std::memory_order_relaxed);
-    }
+    void set(std::size_t at, std::uint64_t v) { bits_[at].fetch_or(v, std::memory_order_relaxed); }
 
     projection p_;
     span rows_;

@@ -58,6 +58,9 @@ struct alignas(64) member {
     // second and the voxels wanted of it; and a row's pixels plotted.
     std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
     std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
+    // How many plots has, to be read by other threads (and the owner for a slice it may see
+    // a moment late): set after each piece, cleared by the caller with the plots.
+    std::atomic<std::size_t> noted[most_in_flight] = {};
 };
 
 // The axes of a picture in the numbers of its computation, their squares, and the grids of
@@ -338,12 +341,23 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
     team.run(set_up);
 
     const auto cancelled = [&] { return o.cancel && o.cancel->load(std::memory_order_relaxed); };
-    // Takes one piece of an open slice and notes its pixels; false when none is left.
+    // A thread's notes of one slice, at most: the notes of a large canvas could be as many as
+    // its pixels, for every slice in flight. A thread whose notes of a slice are full takes
+    // no more pieces of it until that slice may go straight onto the screen.
+    const std::size_t notes_most = std::max<std::size_t>(
+        1, static_cast<std::size_t>(limits.notes_bytes) / sizeof(plot) / static_cast<std::size_t>(size * depth));
+    // Takes one piece of an open slice and plots or notes its pixels; false when none is left.
     const auto work = [&](member& me) {
         piece pc;
-        if (cancelled() || !dealer.take(pc)) return false;
-        if (size == 1) {
-            // Alone, the caller plots in the walk's order as it goes.
+        const auto may_take = [&](int n) {
+            return size == 1 || n == dealer.direct() ||
+                   me.noted[n % depth].load(std::memory_order_relaxed) < notes_most;
+        };
+        if (cancelled() || !dealer.take(pc, may_take)) return false;
+        // Alone, the caller plots in the walk's order as it goes; in a team, the oldest slice
+        // once the ones before it are on the screen and reported (no other thread has its
+        // pixels, and the screen is not read until it is done).
+        if (size == 1 || pc.n == dealer.direct()) {
             const int z = wk.z_of(pc.n);
             shade_piece(wk, me, pc, wk.cover != nullptr, [&](int x, int y, int c) {
                 const std::size_t at = static_cast<std::size_t>(y) * width + x;
@@ -355,6 +369,7 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
             shade_piece(wk, me, pc, false, [&](int x, int y, int c) {
                 plots.push_back(static_cast<plot>(y * width + x) | static_cast<plot>(c) << colour_shift);
             });
+            me.noted[pc.n % depth].store(plots.size(), std::memory_order_relaxed);
         }
         dealer.done(pc);
         return true;
@@ -387,12 +402,14 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
                     if (!s.depth.empty()) s.depth[at] = z;
                 }
                 m.plots[n % depth].clear();
+                m.noted[n % depth].store(0, std::memory_order_relaxed);
             }
             dealer.clear(n);
             if ((done && !done(n)) || cancelled()) {
                 complete = false;
                 return;
             }
+            dealer.make_direct(n + 1);
             dealer.open_below(n + depth + 1);
         }
     };

@@ -16,8 +16,11 @@ namespace fourd {
 // and y alone, the first step of each (x, y) position (8 bytes in fixed point, 16 in double
 // precision, twice for both critical points) is shared by all slices up to this many bytes;
 // otherwise each block makes its own.
+// The pixels of the slices in flight that cannot go onto the screen yet are noted, 4 bytes
+// each, up to about this many bytes in all; then the threads wait for the oldest slice.
 struct render_limits {
     std::int64_t shared_grid_bytes = std::int64_t{16} << 20;
+    std::int64_t notes_bytes = std::int64_t{16} << 20;
 };
 
 // The order in which the slices go onto the screen. back_first: z = 0, 1, ..., each

@@ -3,7 +3,8 @@
 //
 // Only a few slices are open at a time (`depth`): the team takes pieces of their rows while
 // the caller waits for the oldest open slice to be finished, plots it and opens the next
-// one (render.cpp). Pieces are large while many rows are open and shrink as they run short,
+// one (render.cpp). The oldest one, once the slices before it are reported, its pieces may
+// plot straight onto the screen (direct). Pieces are large while many rows are open and shrink as they run short,
 // so that the team finishes the open slices at nearly the same time. Every counter is
 // atomic and on a cache line of its own: every thread changes them, the caller watches them.
 #pragma once
@@ -66,14 +67,17 @@ public:
 
     int depth() const { return depth_; }
 
-    // Takes the next piece of an open slice; false when no open row is left.
-    bool take(piece& p) {
+    // Takes the next piece of an open slice if may_take(its slice) allows; false when no
+    // open row is left or it does not.
+    template <class MayTake>
+    bool take(piece& p, MayTake may_take) {
         std::int64_t k = next_.load(std::memory_order_relaxed);
         int n = 0;
         do {
             const std::int64_t open = open_.load(std::memory_order_acquire);
             if (k >= open) return false;
             const piece at = plan_.at(k, 0);
+            if (!may_take(at.n)) return false;
             const std::int64_t slice_end = plan_.first(at.n + 1);
             n = static_cast<int>(std::clamp<std::int64_t>((open - k) / (2 * team_), 1, most_));
             n = static_cast<int>(std::min<std::int64_t>(n, std::min(open, slice_end) - k));
@@ -93,6 +97,11 @@ public:
         return done_[n % depth_].rows.load(std::memory_order_acquire) >= plan_.rows(n);
     }
     void clear(int n) { done_[n % depth_].rows.store(0, std::memory_order_relaxed); }
+
+    // The slice that may go straight onto the screen: every slice before it is there and has
+    // been reported. Set by the caller once it has reported slice n - 1.
+    int direct() const { return direct_.load(std::memory_order_acquire); }
+    void make_direct(int n) { direct_.store(n, std::memory_order_release); }
 
     // For the caller: slices below n may be taken, or the walk is over; the team is told.
     void open_below(int n) {
@@ -126,6 +135,7 @@ private:
     alignas(64) std::atomic<std::int64_t> next_{0};  // the next row to take
     alignas(64) std::atomic<std::int64_t> open_{0};  // rows below this may be taken
     done_count done_[most_in_flight];                // of the slices in flight, by n % depth
+    alignas(64) std::atomic<int> direct_{0};
     alignas(64) std::atomic<bool> over_{false};
     std::atomic<std::uint32_t> news_{0};  // changes with open and over, to wait on
 };
