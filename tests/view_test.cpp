@@ -59,6 +59,27 @@ TEST(ViewText, TheTypicalView) {
     EXPECT_TRUE(same(parsed(testing::texts::typical_view), typical_view()));
 }
 
+// The shortest digits that read back in the view's precision.
+TEST(ViewText, ShortestReals) {
+    view v = typical_view();
+    v.e.fxecke = 0.1f;
+    v.e.fyecke = -1.2345678f;
+    v.e.fzecke = -0.0f;
+    v.e.fwecke = 1e-45f;
+    v.e.fseite = 3.4028235e38f;
+    const std::string single = text_of(v);
+    EXPECT_EQ(single.substr(0, single.find(" orx")),
+              "x=0.1 y=-1.2345678 z=-0 w=1e-45 seite=3.4028235e+38");
+    v.numbers = precision::ieee_double;
+    v.e.fxecke = 0.1;
+    v.e.fyecke = 1.0 / 3.0;
+    v.e.fzecke = 1e300;
+    v.e.fwecke = 5e-324;
+    const std::string text = text_of(v);
+    EXPECT_EQ(text.substr(0, text.find(" orx")),
+              "x=0.1 y=0.3333333333333333 z=1e+300 w=5e-324 seite=3.4028234663852886e+38");
+}
+
 TEST(ViewText, EverySettingReadsBack) {
     const critical_set sets[] = {critical_set::minus, critical_set::plus, critical_set::both};
     const canvas sizes[] = {{16, 16}, {640, 480}, {8192, 8192}, {301, 17}};
