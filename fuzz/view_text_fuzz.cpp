@@ -1,0 +1,71 @@
+// Fuzzes the view's text form: any bytes are read without harm and either refused, with a
+// reason in printable characters, or taken as a view; whatever is taken is written and
+// read again to the identical view, bit for bit, and the identical text. A view moved to
+// fixed point (as --precision fix13 moves a double view) reads back as well.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "view/view.hpp"
+#include "view/view_text.hpp"
+
+namespace {
+
+using namespace fourd;
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+bool same(const view& a, const view& b) {
+    const double ra[] = {a.e.fxecke, a.e.fyecke, a.e.fzecke, a.e.fwecke, a.e.fseite};
+    const double rb[] = {b.e.fxecke, b.e.fyecke, b.e.fzecke, b.e.fwecke, b.e.fseite};
+    for (int i = 0; i < 5; ++i)
+        if (std::bit_cast<std::uint64_t>(ra[i]) != std::bit_cast<std::uint64_t>(rb[i])) return false;
+    return a == b;
+}
+
+// Written and read again: the same view and the same text.
+void reads_back(const view& v) {
+    const std::string text = text_of(v);
+    require(text.size() < 400);
+    const auto again = view_of_text(text);
+    require(std::holds_alternative<view>(again));
+    require(same(std::get<view>(again), v));
+    require(text_of(std::get<view>(again)) == text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto read = view_of_text({reinterpret_cast<const char*>(data), size});
+    if (const auto* no = std::get_if<view_refusal>(&read)) {
+        require(!no->reason.empty() && no->reason.size() < 300);
+        for (const char c : no->reason) require(c >= ' ' && c < 127);
+        return 0;
+    }
+    const view& v = std::get<view>(read);
+    require(v.axes.valid());
+    require(v.size.width >= canvas_min && v.size.width <= canvas_max);
+    require(v.size.height >= canvas_min && v.size.height <= canvas_max);
+    for (const double r : {v.e.fxecke, v.e.fyecke, v.e.fzecke, v.e.fwecke, v.e.fseite}) {
+        require(std::isfinite(r));
+        if (v.numbers == precision::fix13) require(static_cast<double>(static_cast<float>(r)) == r);
+    }
+    reads_back(v);
+
+    // In fixed point: singles, or infinite beyond their range (which the geometry refuses).
+    const view f = with_precision(v, precision::fix13);
+    bool finite = true;
+    for (const double r : {f.e.fxecke, f.e.fyecke, f.e.fzecke, f.e.fwecke, f.e.fseite}) {
+        require(static_cast<double>(static_cast<float>(r)) == r);
+        finite = finite && std::isfinite(r);
+    }
+    if (finite) reads_back(f);
+    if (v.numbers == precision::fix13) require(same(f, v));
+    return 0;
+}
