@@ -1,0 +1,68 @@
+// Fuzzes the fast walk against the reference walk for any view: the input is read as a
+// view's text form; a view that can be drawn is cut down to a small cube (at most 8 voxels a
+// side, at most 60 passes) on a small canvas, keeping every setting, its corner and steps,
+// and both walks must give the same screen and the same depth plane, in both orders, alone
+// and on a team, with every instruction set.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <variant>
+#include <vector>
+
+#include "entry/geometry.hpp"
+#include "picture/palette.hpp"
+#include "picture/render.hpp"
+#include "picture/traversal.hpp"
+#include "set/kernel_simd.hpp"
+#include "view/view_text.hpp"
+
+namespace {
+
+using namespace fourd;
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+std::int16_t small(std::int16_t v, int most) {
+    return v > most ? static_cast<std::int16_t>(1 + v % most) : v < -2 ? std::int16_t{-2} : v;
+}
+
+void open(screen& s, canvas c) {
+    s.depth.resize(1);
+    initgraph(s, c.width, c.height);
+    require(load_palette(s));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto read = view_of_text({reinterpret_cast<const char*>(data), size});
+    if (!std::holds_alternative<view>(read)) return 0;
+    view v = std::get<view>(read);
+    v.size.width = canvas_min + v.size.width % 33;
+    v.size.height = canvas_min + v.size.height % 33;
+    const auto made = make_sampling(v);
+    if (!std::holds_alternative<sampling>(made)) return 0;
+    sampling sm = std::get<sampling>(made);
+    // The steps and the origin stay those of the view; only the cube is cut short.
+    (sm.numbers == precision::fix13 ? sm.fix.gr : sm.f64.gr) = small(sm.gr(), 8);
+    sm.inskin = small(sm.inskin, 60);
+
+    static screen ref, fast;
+    open(ref, sm.size);
+    require(traverse(sm, ref));
+    static workers one(1), two(2);
+    static const std::vector<std::int64_t> targets = kernel_targets();
+    for (const std::int64_t t : targets) {
+        use_kernel_target(t);
+        for (workers* team : {&one, &two})
+            for (const slice_order order : {slice_order::back_first, slice_order::front_first}) {
+                open(fast, sm.size);
+                require(render(sm, fast, *team, {}, {}, order));
+                require(fast.pixels == ref.pixels && fast.depth == ref.depth);
+            }
+    }
+    use_kernel_target(0);
+    return 0;
+}
