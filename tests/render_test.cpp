@@ -110,6 +110,12 @@ protected:
 };
 
 TEST_P(Render, SameScreenAsTheReference) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer looks at the team, not at the instruction set, and runs many times
+    // slower: the table runs on the best instruction set only.
+    if (GetParam() != kernel_targets().front())
+        GTEST_SKIP() << "under ThreadSanitizer on the best instruction set only";
+#endif
     for (unsigned threads : {1u, 2u, 8u}) {
         workers team(threads);
         for (const slice_order order : orders)

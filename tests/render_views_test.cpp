@@ -171,6 +171,12 @@ const std::vector<walked_case>& walked_cases() {
 }
 
 TEST_P(RenderViews, SameScreenAsTheReference) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer looks at the team, not at the instruction set, and runs many times
+    // slower: the table runs on the best instruction set only.
+    if (GetParam() != kernel_targets().front())
+        GTEST_SKIP() << "under ThreadSanitizer on the best instruction set only";
+#endif
     const std::vector<walked_case>& cases = walked_cases();
     workers one(1), two(2), eight(8);
     int shown = 0;
