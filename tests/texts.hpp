@@ -78,7 +78,7 @@ inline std::string picture_written(const std::string& file) {
     return "4d: Das Bild steht in " + file + ".\n";
 }
 inline const std::string window_done =
-    "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
+    "4d: Das Bild ist fertig; h zeigt die Tasten, q oder Escape schliesst das Fenster.\n";
 
 // A picture file refused before the dialog, and the reasons.
 inline std::string cannot_write(const std::string& file, const std::string& reason) {
