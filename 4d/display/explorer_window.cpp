@@ -80,8 +80,16 @@ private:
         switch (e.type) {
             case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-                present();  // exposed, resized, restored
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: return false;
+                    // Focus and the pointer coming and going change nothing on the screen.
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_ENTER:
+                    case SDL_WINDOWEVENT_LEAVE:
+                    case SDL_WINDOWEVENT_TAKE_FOCUS: break;
+                    default: present();  // exposed, resized, restored
+                }
                 break;
             case SDL_RENDER_TARGETS_RESET: present(); break;
             case SDL_KEYDOWN: return key(e.key.keysym);
