@@ -80,6 +80,9 @@ inline std::string picture_written(const std::string& file) {
 inline const std::string window_done =
     "4d: Das Bild ist fertig; h zeigt die Tasten, q oder Escape schliesst das Fenster.\n";
 
+// After p in the window: where the view went.
+inline const std::string view_printed = "4d: Die Ansicht steht auf der Standardausgabe.\n";
+
 // The window's keys, on standard error where no font for the help can be found.
 inline const std::string help_without_font =
     "4d: Keine Hilfe im Fenster: keine Schrift DejaVu Sans Mono gefunden (Paket "

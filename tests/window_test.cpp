@@ -113,12 +113,19 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
         XSync(d, False);
         EXPECT_EQ(wait_until_shown(d, w, expected.file), "") << "after a resize";
 
+        // p: the view on a line of its own after the dialog's last prompt.
+        press(d, w, XK_p);
+        const std::string view_line =
+            "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=60 "
+            "set=minus axes=ar,ai,br precision=fix13 size=640x480\n";
+        EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.out.ends_with(view_line); }, 30s))
+            << p.result().out;
         press(d, w, XK_q);
         ASSERT_TRUE(p.wait(30s)) << "q did not end the program";
         const run_result r = p.result();
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, expected.dialog);
-        EXPECT_EQ(r.err, c.terminal ? texts::window_done : "");
+        EXPECT_EQ(r.out, expected.dialog + "\n" + view_line);
+        EXPECT_EQ(r.err, (c.terminal ? texts::window_done : "") + texts::view_printed);
     }
 }
 
