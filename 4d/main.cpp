@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "display/display.hpp"
+#include "display/explorer_window.hpp"
 #include "display/interrupt.hpp"
 #include "display/target.hpp"
 #include "entry/dialog.hpp"
@@ -20,6 +21,7 @@
 #include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
+#include "picture/workers.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
 
@@ -102,10 +104,14 @@ int run(int argc, char** argv) {
     }
     const sampling sm = std::get<sampling>(made);
 
-    // Screen, origin, palette.
+    // One team for the whole run: the first picture and, in the window, every one after it.
+    workers team(opts.threads);
+
+    // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_window(sm.size.width, sm.size.height);
+                                  : open_explorer(v, team, !opts.from);
     screen s;
+    if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
     if (shown.d) initgraph(s, sm.size.width, sm.size.height);
     if (!load_palette(s)) {
         std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
@@ -118,7 +124,7 @@ int run(int argc, char** argv) {
     const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };
     const bool complete =
         opts.reference ? traverse(sm, s, slice)
-                       : render(sm, s, opts.threads, slice,
+                       : render(sm, s, team, slice, render_limits{},
                                 // A file shows only the finished picture.
                                 opts.png ? slice_order::front_first : slice_order::back_first);
     if (!complete) return 0;

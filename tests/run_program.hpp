@@ -32,6 +32,7 @@ struct run_result {
 struct run_options {
     std::vector<std::string> env;    // NAME=value added to the environment
     std::vector<std::string> unset;  // names removed from it
+    std::string cwd;                 // the folder it runs in (empty: the runner's)
     bool close_stdin = false;        // no standard input at all
     bool keep_stdin_open = false;    // the input never ends: a read beyond it would wait
     bool terminal = false;           // standard error is a (pseudo-)terminal, output raw
@@ -88,6 +89,7 @@ public:
             if (o.close_stdin) close(0);
             // The signals the tests send must reach the program as if started from a terminal.
             for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
+            if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(127);
             if (o.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &file_size);
             if (o.memory_limit != RLIM_INFINITY) setrlimit(RLIMIT_AS, &memory);
             execve(program.c_str(), argv.data(), envp.data());

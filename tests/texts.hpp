@@ -78,7 +78,41 @@ inline std::string picture_written(const std::string& file) {
     return "4d: Das Bild steht in " + file + ".\n";
 }
 inline const std::string window_done =
-    "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
+    "4d: Das Bild ist fertig; h zeigt die Tasten, q oder Escape schliesst das Fenster.\n";
+
+// After p in the window: where the view went.
+inline const std::string view_printed = "4d: Die Ansicht steht auf der Standardausgabe.\n";
+
+// The window's keys, on standard error where no font for the help can be found.
+inline const std::string help_without_font =
+    "4d: Keine Hilfe im Fenster: keine Schrift DejaVu Sans Mono gefunden (Paket "
+    "fonts-dejavu-core). Die Tasten:\n"
+    "Tasten im Fenster\n"
+    "\n"
+    "Bild auf / Bild ab   w-Ecke (die festgehaltene Koordinate) um 1/64 der Seite\n"
+    "                     mit Umschalt um 1/512, mit Strg um 1/8\n"
+    "Pfeil links/rechts   Wuerfel entlang x um 1/8 der Seite (Umschalt: 1/64)\n"
+    "Pfeil ab/auf         Wuerfel entlang y um 1/8 der Seite (Umschalt: 1/64)\n"
+    "Ende / Pos1          Wuerfel entlang z um 1/8 der Seite (Umschalt: 1/64)\n"
+    "+ / -                Seite halbieren / verdoppeln, um die Mitte des Wuerfels\n"
+    "Mausrad              ebenso, um den Punkt unter dem Zeiger\n"
+    "Linksklick           Wuerfel um den Punkt unter dem Zeiger zentrieren\n"
+    "x / y / z            die Achse von der anderen Seite sehen\n"
+    "m                    Menge: minus, plus, both\n"
+    "a                    Achsen: die festgehaltene Koordinate wechseln\n"
+    "d                    Festkomma (fix13) / doppelte Genauigkeit\n"
+    "i / I                Innerer Schwellwert kleiner / groesser\n"
+    "o / O                Aeusserer Schwellwert kleiner / groesser\n"
+    "[ / ]                Aufloesung durch 1.25 / mal 1.25\n"
+    "Rueckschritt         zurueck zur vorigen Ansicht\n"
+    "s                    Bild als 4d-NNNN.png im aktuellen Ordner speichern\n"
+    "p                    Ansicht als Textzeile auf die Standardausgabe\n"
+    "r                    Bildgroesse = Fenstergroesse\n"
+    "h / F1               diese Hilfe zeigen / verbergen\n"
+    "q / Escape           beenden\n"
+    "\n"
+    "Jede Taste zeichnet das Bild neu; das alte bleibt stehen, bis das neue fertig ist.\n"
+    "Eine Ansicht aus der Textzeile zeichnet 4d --from DATEI wieder.\n";
 
 // A picture file refused before the dialog, and the reasons.
 inline std::string cannot_write(const std::string& file, const std::string& reason) {

@@ -18,6 +18,7 @@
 
 #include "display/display.hpp"
 #include "display/interrupt.hpp"
+#include "display/png_file.hpp"
 #include "display/progress.hpp"
 #include "display/target.hpp"
 
@@ -101,7 +102,8 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
     return true;
 }
 
-// The same; returns why it failed, or nothing.
+}  // namespace
+
 std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
     png_failure failure;
     std::vector<png_byte> row(static_cast<std::size_t>(s.width + 1) / 2);
@@ -112,6 +114,8 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
     if (failure.text[0]) reason += std::string(" (libpng: ") + failure.text + ")";
     return reason;
 }
+
+namespace {
 
 class png_display final : public display {
 public:

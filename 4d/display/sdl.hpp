@@ -13,28 +13,37 @@ namespace fourd {
 #define FOURD_SDL_FUNCTIONS(X) \
     X(CreateRenderer) \
     X(CreateTexture) \
+    X(CreateTextureFromSurface) \
     X(CreateWindow) \
     X(DestroyRenderer) \
     X(DestroyTexture) \
     X(DestroyWindow) \
+    X(FreeSurface) \
     X(GetDesktopDisplayMode) \
     X(GetDisplayUsableBounds) \
     X(GetError) \
+    X(GetMouseState) \
     X(GetNumVideoDrivers) \
+    X(GetRendererOutputSize) \
     X(GetVideoDriver) \
     X(GetWindowDisplayIndex) \
+    X(GetWindowSize) \
+    X(HideWindow) \
     X(Init) \
     X(LockTexture) \
     X(PollEvent) \
+    X(PushEvent) \
     X(Quit) \
     X(RenderClear) \
     X(RenderCopy) \
+    X(RenderFillRect) \
     X(RenderPresent) \
-    X(RenderSetIntegerScale) \
-    X(RenderSetLogicalSize) \
     X(SetHint) \
+    X(SetRenderDrawBlendMode) \
     X(SetRenderDrawColor) \
+    X(SetWindowTitle) \
     X(ShowWindow) \
+    X(StartTextInput) \
     X(UnlockTexture) \
     X(WaitEvent)
 

@@ -1,20 +1,22 @@
-// The picture in an SDL window, enlarged by a whole factor where the desktop has room,
-// with sharp pixels. The computation is told to stop when the user closes the window or
+// The picture in an SDL window (window.hpp): enlarged by a whole factor where the desktop
+// has room, with sharp pixels, or scaled down smoothly where it has not. While the first
+// picture grows, the computation is told to stop when the user closes the window or
 // presses Escape or q. SDL itself is loaded only when a window is opened (display/sdl.hpp).
+#include "display/window.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <type_traits>
 
-#include "display/display.hpp"
+#include "display/help_overlay.hpp"
 #include "display/progress.hpp"
-#include "display/sdl.hpp"
 #include "entry/dialog.hpp"
 
 namespace fourd {
@@ -24,11 +26,11 @@ using clock = std::chrono::steady_clock;
 
 // Set once SDL is loaded; the library then stays for the rest of the program (SDL may
 // leave threads and handlers of its own behind).
-const sdl_functions* sdl = nullptr;
+const sdl_functions* sdl_lib = nullptr;
 
 bool sdl_loaded(std::string& why) {
-    sdl = fourd::load_sdl(why);
-    return sdl != nullptr;
+    sdl_lib = fourd::load_sdl(why);
+    return sdl_lib != nullptr;
 }
 
 // Room kept free below the picture for a title bar when choosing the enlargement.
@@ -47,16 +49,15 @@ bool wants_to_stop(const SDL_Event& e) {
            (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_q);
 }
 
+// The growing picture; once it is complete, the window is handed on (or waits to be closed).
 class window_display final : public display {
 public:
-    window_display(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, clock::duration frame)
-        : window_(w), renderer_(r), texture_(t), frame_(frame) {}
+    window_display(std::unique_ptr<sdl_window> w, after_picture then)
+        : window_(std::move(w)), then_(std::move(then)), frame_(window_->frame()) {}
 
     ~window_display() override {
-        sdl->DestroyTexture(texture_);
-        sdl->DestroyRenderer(renderer_);
-        sdl->DestroyWindow(window_);
-        sdl->Quit();
+        window_.reset();
+        sdl_lib->Quit();
     }
 
     bool slice_done(const screen& s, int z, int gr) override {
@@ -69,12 +70,12 @@ public:
         next_poll_ = now + frame_;
         SDL_Event e;
         bool exposed = false;
-        while (sdl->PollEvent(&e)) {
+        while (sdl_lib->PollEvent(&e)) {
             if (wants_to_stop(e)) return false;
             exposed = exposed || e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET;
         }
         if (last || exposed || now >= next_present_) {
-            present(s);
+            window_->present(s);
             // The first picture also pays for setting the renderer up: never wait more than
             // a second for the next one.
             const clock::duration spent = clock::now() - now;
@@ -84,71 +85,35 @@ public:
     }
 
     int finish(const screen& s) override {
-        present(s);
+        window_->present(s);
+        if (then_) return then_(*window_, s);
         // Someone at a terminal learns how the window goes; the last prompt may still be
         // open on its line.
         if (isatty(STDERR_FILENO) == 1)
             std::cerr << (prompt_left_open() ? "\n" : "")
                       << "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
         SDL_Event e;
-        while (sdl->WaitEvent(&e)) {
+        while (sdl_lib->WaitEvent(&e)) {
             if (wants_to_stop(e)) break;
             // Exposed, resized, restored: the picture is drawn again.
-            if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) present(s);
+            if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) window_->present(s);
         }
         return 0;
     }
 
-    void clear() {
-        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        sdl->RenderClear(renderer_);
-        sdl->RenderPresent(renderer_);
-    }
-
 private:
-    void present(const screen& s) {
-        std::array<std::uint32_t, palette_size> argb;
-        for (int i = 0; i < palette_size; ++i) {
-            const rgb c = s.shown(i);
-            argb[i] = 0xff000000u | to8(c.r) << 16 | to8(c.g) << 8 | to8(c.b);
-        }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (sdl->LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < s.height; ++y) {
-                char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
-                auto* row = reinterpret_cast<std::uint32_t*>(line);
-                const std::uint8_t* from =
-                    &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width)];
-                for (int x = 0; x < s.width; ++x) row[x] = argb[from[x]];
-            }
-            sdl->UnlockTexture(texture_);
-        }
-        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        sdl->RenderClear(renderer_);
-        sdl->RenderCopy(renderer_, texture_, nullptr, nullptr);
-        sdl->RenderPresent(renderer_);
-    }
-
-    SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
+    std::unique_ptr<sdl_window> window_;
+    after_picture then_;
     clock::duration frame_;  // one refresh of the display
     clock::time_point next_poll_{}, next_present_{};
 };
-
-opened_display failed(const std::string& why) {
-    std::string reason = "Kein Fenster: " + why;
-    if (sdl) sdl->Quit();
-    return {nullptr, reason};
-}
 
 // Starts SDL's video on a real desktop only. Left to itself SDL falls back to drivers such
 // as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names is taken as is.
 bool start_video(std::string& why) {
     if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
-        if (sdl->Init(SDL_INIT_VIDEO) == 0) return true;
-        why = sdl->GetError();
+        if (sdl_lib->Init(SDL_INIT_VIDEO) == 0) return true;
+        why = sdl_lib->GetError();
         return false;
     }
     auto set = [](const char* name) {
@@ -163,81 +128,201 @@ bool start_video(std::string& why) {
     }
     why.clear();
     // In SDL's own order of preference.
-    for (int i = 0; i < sdl->GetNumVideoDrivers(); ++i) {
-        const std::string driver = sdl->GetVideoDriver(i);
+    for (int i = 0; i < sdl_lib->GetNumVideoDrivers(); ++i) {
+        const std::string driver = sdl_lib->GetVideoDriver(i);
         const char* where = driver == "x11" ? x11 : driver == "wayland" ? wayland : nullptr;
         if (!where) continue;
-        sdl->SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-        if (sdl->Init(SDL_INIT_VIDEO) == 0) return true;
+        sdl_lib->SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (sdl_lib->Init(SDL_INIT_VIDEO) == 0) return true;
         if (!why.empty()) why += "; ";
-        why += std::string(sdl->GetError()) + " (" + where + ")";
+        why += std::string(sdl_lib->GetError()) + " (" + where + ")";
     }
     if (why.empty()) why = "SDL kennt weder x11 noch wayland";
     return false;
 }
 
-// The largest whole enlargement that fits on the desktop, at least 1.
-int enlargement(int display, int width, int height) {
+// What the desktop has for a window's picture: its usable area less a title bar.
+canvas room_on(int display) {
     SDL_Rect room{};
-    if (sdl->GetDisplayUsableBounds(display, &room) != 0) {
+    if (sdl_lib->GetDisplayUsableBounds(display, &room) != 0) {
         SDL_DisplayMode mode{};
-        if (sdl->GetDesktopDisplayMode(display, &mode) != 0) return 1;
+        if (sdl_lib->GetDesktopDisplayMode(display, &mode) != 0) return {screen_width, screen_height + title_bar_room};
         room.w = mode.w;
         room.h = mode.h;
     }
-    return std::max(1, std::min(room.w / width, (room.h - title_bar_room) / height));
+    return {std::max(1, room.w), std::max(1, room.h - title_bar_room)};
+}
+
+bool fits(canvas c, canvas room) { return c.width <= room.width && c.height <= room.height; }
+
+// The window's first size: the largest whole enlargement that fits, at least 1; a canvas
+// larger than the room scaled down to fit it.
+canvas window_size(canvas c, canvas room) {
+    if (!fits(c, room)) {
+        const double f = std::min(static_cast<double>(room.width) / c.width,
+                                  static_cast<double>(room.height) / c.height);
+        return {std::max(1, static_cast<int>(c.width * f)), std::max(1, static_cast<int>(c.height * f))};
+    }
+    const int k = std::max(1, std::min(room.width / c.width, room.height / c.height));
+    return {c.width * k, c.height * k};
 }
 
 clock::duration refresh_of(int display) {
     SDL_DisplayMode mode{};
     int hz = 60;
-    if (sdl->GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    if (sdl_lib->GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         hz = mode.refresh_rate;
     return std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / hz;
 }
 
 }  // namespace
 
-opened_display open_window(int width, int height) {
-    if (std::string why; !sdl_loaded(why)) return failed(why);
+sdl_window::sdl_window(const sdl_functions& f, SDL_Window* w, SDL_Renderer* r, canvas room)
+    : sdl_(f), window_(w), renderer_(r), room_(room),
+      frame_(refresh_of(std::max(0, f.GetWindowDisplayIndex(w)))) {}
+
+sdl_window::~sdl_window() {
+    if (texture_) sdl_.DestroyTexture(texture_);
+    sdl_.DestroyRenderer(renderer_);
+    sdl_.DestroyWindow(window_);
+}
+
+std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
+    auto failed = [&](const std::string& reason) {
+        why = "Kein Fenster: " + reason;
+        if (sdl_lib) sdl_lib->Quit();
+        return nullptr;
+    };
+    if (std::string reason; !sdl_loaded(reason)) return failed(reason);
     // Signals stay the program's own; the screen saver may run while the picture waits.
-    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    sdl->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
+    sdl_lib->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_lib->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl_lib->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
-    std::string why;
-    if (!start_video(why)) return failed(why);
+    if (std::string reason; !start_video(reason)) return failed(reason);
 
-    const int k = enlargement(0, width, height);
+    const canvas room = room_on(0);
+    const canvas size = window_size(c, room);
     // Hidden until the renderer is set up: making one may replace the window by another.
     const std::string title(program_title);
-    SDL_Window* w = sdl->CreateWindow(
-        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * k,
-        height * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!w) return failed(sdl->GetError());
-    SDL_Renderer* r = sdl->CreateRenderer(w, -1, 0);
+    SDL_Window* w = sdl_lib->CreateWindow(
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!w) return failed(sdl_lib->GetError());
+    SDL_Renderer* r = sdl_lib->CreateRenderer(w, -1, 0);
     if (!r) {
-        why = sdl->GetError();
-        sdl->DestroyWindow(w);
-        return failed(why);
+        const std::string reason = sdl_lib->GetError();
+        sdl_lib->DestroyWindow(w);
+        return failed(reason);
     }
-    // The screen keeps its shape and whole-pixel enlargement whatever the window's size.
-    sdl->RenderSetLogicalSize(r, width, height);
-    sdl->RenderSetIntegerScale(r, SDL_TRUE);
-    SDL_Texture* t = sdl->CreateTexture(r, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!t) {
-        why = sdl->GetError();
-        sdl->DestroyRenderer(r);
-        sdl->DestroyWindow(w);
-        return failed(why);
+    auto made = std::make_unique<sdl_window>(*sdl_lib, w, r, room);
+    if (!made->make_texture(c.width, c.height)) {
+        const std::string reason = sdl_lib->GetError();
+        made.reset();
+        return failed(reason);
     }
-    const int display = std::max(0, sdl->GetWindowDisplayIndex(w));
-    auto d = std::make_unique<window_display>(w, r, t, refresh_of(display));
-    sdl->ShowWindow(w);
-    d->clear();
-    return {std::move(d), {}};
+    sdl_lib->ShowWindow(w);
+    made->clear();
+    return made;
 }
+
+bool sdl_window::make_texture(int width, int height) {
+    if (texture_) sdl_.DestroyTexture(texture_);
+    smooth_ = !fits({width, height}, room_);
+    // Read when a texture is made: a scaled-down canvas is smoothed, an enlarged one not.
+    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, smooth_ ? "linear" : "nearest");
+    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
+    width_ = texture_ ? width : 0;
+    height_ = texture_ ? height : 0;
+    return texture_ != nullptr;
+}
+
+canvas sdl_window::output_size() const {
+    int w = 0, h = 0;
+    if (sdl_.GetRendererOutputSize(renderer_, &w, &h) != 0) sdl_.GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+SDL_Rect sdl_window::picture_rect() const {
+    const canvas out = output_size();
+    if (width_ <= 0 || height_ <= 0) return {0, 0, 0, 0};
+    int w = 0, h = 0;
+    if (smooth_) {
+        const double f = std::min(static_cast<double>(out.width) / width_,
+                                  static_cast<double>(out.height) / height_);
+        w = std::max(1, static_cast<int>(std::lround(width_ * f)));
+        h = std::max(1, static_cast<int>(std::lround(height_ * f)));
+    } else {
+        // Whole pixels, centred; a window smaller than the canvas shows its middle.
+        const int k = std::max(1, std::min(out.width / width_, out.height / height_));
+        w = width_ * k;
+        h = height_ * k;
+    }
+    return {(out.width - w) / 2, (out.height - h) / 2, w, h};
+}
+
+std::optional<std::array<int, 2>> sdl_window::canvas_pixel(int x, int y) const {
+    // Mouse events count in the window's points, which a high-resolution desktop makes
+    // larger than pixels.
+    int ww = 0, wh = 0;
+    sdl_.GetWindowSize(window_, &ww, &wh);
+    const canvas out = output_size();
+    const double px = ww > 0 ? (x + 0.5) * out.width / ww : x, py = wh > 0 ? (y + 0.5) * out.height / wh : y;
+    const SDL_Rect r = picture_rect();
+    if (r.w <= 0 || r.h <= 0 || px < r.x || py < r.y) return std::nullopt;
+    const int cx = static_cast<int>((px - r.x) * width_ / r.w), cy = static_cast<int>((py - r.y) * height_ / r.h);
+    if (cx >= width_ || cy >= height_) return std::nullopt;
+    return std::array<int, 2>{cx, cy};
+}
+
+void sdl_window::present(const screen& s, help_overlay* help) {
+    if ((s.width != width_ || s.height != height_) && !make_texture(s.width, s.height)) return;
+    std::array<std::uint32_t, palette_size> argb;
+    for (int i = 0; i < palette_size; ++i) {
+        const rgb c = s.shown(i);
+        argb[i] = 0xff000000u | to8(c.r) << 16 | to8(c.g) << 8 | to8(c.b);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (sdl_.LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < s.height; ++y) {
+            char* line = static_cast<char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+            auto* row = reinterpret_cast<std::uint32_t*>(line);
+            const std::uint8_t* from =
+                &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width)];
+            for (int x = 0; x < s.width; ++x) row[x] = argb[from[x]];
+        }
+        sdl_.UnlockTexture(texture_);
+    }
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    const SDL_Rect to = picture_rect();
+    sdl_.RenderCopy(renderer_, texture_, nullptr, &to);
+    if (help) {
+        const canvas out = output_size();
+        help->draw(renderer_, out.width, out.height);
+    }
+    sdl_.RenderPresent(renderer_);
+}
+
+void sdl_window::clear() {
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderPresent(renderer_);
+}
+
+void sdl_window::set_title(const std::string& title) { sdl_.SetWindowTitle(window_, title.c_str()); }
+
+void sdl_window::hide() { sdl_.HideWindow(window_); }
+
+opened_display open_window(canvas c, after_picture then) {
+    std::string why;
+    auto w = sdl_window::open(c, why);
+    if (!w) return {nullptr, why};
+    return {std::make_unique<window_display>(std::move(w), std::move(then)), {}};
+}
+
+opened_display open_window(int width, int height) { return open_window({width, height}, {}); }
 
 }  // namespace fourd

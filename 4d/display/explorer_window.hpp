@@ -1,0 +1,18 @@
+// Exploring in the window: once the first picture has grown as always, every key changes
+// the view (explore/moves.hpp) and the picture of the new view follows. The pictures are
+// computed on a thread of their own (picture_thread.hpp) while the window keeps showing
+// the last complete one, so the window answers every key and q or Escape at once.
+#pragma once
+
+#include "display/display.hpp"
+#include "picture/workers.hpp"
+#include "view/view.hpp"
+
+namespace fourd {
+
+// A window for the picture of v; once it is complete, the window explores from v with the
+// team (the whole session's). after_dialog: the dialog's prompts went to standard output,
+// whose last line may still be open there.
+opened_display open_explorer(const view& v, workers& team, bool after_dialog);
+
+}  // namespace fourd

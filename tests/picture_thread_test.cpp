@@ -1,0 +1,158 @@
+// The explorer's picture thread: each picture it hands over is the picture of its view
+// (with the slice of every pixel noted); a burst of views ends with the picture of the
+// last; a new view cancels a long picture at once, and so does the end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+#include "display/picture_thread.hpp"
+#include "entry/geometry.hpp"
+#include "picture/palette.hpp"
+#include "picture/pick.hpp"
+#include "picture/render.hpp"
+#include "typical.hpp"
+#include "view/view_text.hpp"
+
+namespace fourd {
+namespace {
+
+using namespace std::chrono_literals;
+
+view typical_view(std::int16_t gr = 60) {
+    view v;
+    v.e = testing::typical_entries(gr);
+    v.size = {320, 240};
+    return v;
+}
+
+sampling sampling_of_view(const view& v) { return std::get<sampling>(make_sampling(v)); }
+
+// The screen render draws for the view, back first, on a team of its own.
+screen drawn(const view& v) {
+    screen s;
+    initgraph(s, v.size.width, v.size.height);
+    load_palette(s);
+    render(sampling_of_view(v), s, 3u);
+    return s;
+}
+
+// Counts the pictures the thread reports and waits for them.
+struct reports {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+
+    void ready() {
+        {
+            const std::lock_guard<std::mutex> hold(m);
+            ++count;
+        }
+        cv.notify_all();
+    }
+    bool wait_for(int n, std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> hold(m);
+        return cv.wait_for(hold, limit, [&] { return count >= n; });
+    }
+};
+
+TEST(PictureThread, HandsOverThePictureOfTheView) {
+    workers team(4);
+    reports r;
+    picture_thread pictures(team, [&] { r.ready(); });
+    screen s;
+    EXPECT_FALSE(pictures.take(s));
+    view v = typical_view();
+    v.set = critical_set::both;
+    const std::uint64_t n = pictures.request(v, sampling_of_view(v));
+    ASSERT_TRUE(r.wait_for(1, 60s));
+    const auto f = pictures.take(s);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->number, n);
+    EXPECT_EQ(f->v, v);
+    const screen want = drawn(v);
+    EXPECT_EQ(s.pixels, want.pixels);
+    EXPECT_EQ(s.colours, want.colours);
+    // The slices are noted: a lit pixel names a solid voxel.
+    ASSERT_EQ(s.depth.size(), s.pixels.size());
+    int picked = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y) != 0) picked += voxel_at(f->sm, s, x, y).has_value();
+    EXPECT_GT(picked, 1000);
+    EXPECT_FALSE(pictures.take(s)) << "a picture is handed over once";
+    EXPECT_TRUE(pictures.idle());
+    EXPECT_FALSE(pictures.failure());
+}
+
+TEST(PictureThread, ABurstEndsWithThePictureOfTheLastView) {
+    workers team(3);
+    reports r;
+    picture_thread pictures(team, [&] { r.ready(); });
+    view v = typical_view();
+    std::uint64_t last = 0;
+    for (int i = 0; i < 50; ++i) {
+        v.e.fwecke = static_cast<float>(0.02 * i);
+        last = pictures.request(v, sampling_of_view(v));
+    }
+    // Every picture that completes is reported; the last one always does.
+    screen s;
+    std::optional<finished_picture> newest;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while ((!newest || newest->number != last) && std::chrono::steady_clock::now() < until) {
+        r.wait_for(r.count + 1, 1s);
+        if (auto f = pictures.take(s)) newest = f;
+    }
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->number, last);
+    EXPECT_EQ(newest->v, v);
+    EXPECT_EQ(s.pixels, drawn(v).pixels);
+}
+
+// Every voxel solid and running to 32766 passes, on a large canvas: minutes of work even
+// front first.
+view endless_view() {
+    view v;
+    v.e.inskin = v.e.outskin = 32766;
+    v.e.gr = 4000;
+    v.e.orx = v.e.ory = v.e.orz = 1;
+    v.set = critical_set::both;
+    v.size = {4096, 4096};
+    return v;
+}
+
+TEST(PictureThread, ANewViewCancelsALongPicture) {
+    workers team(4);
+    reports r;
+    picture_thread pictures(team, [&] { r.ready(); });
+    const view slow = endless_view();
+    pictures.request(slow, sampling_of_view(slow));
+    std::this_thread::sleep_for(50ms);  // well into it (the test holds without the pause too)
+    const view quick = typical_view();
+    const std::uint64_t n = pictures.request(quick, sampling_of_view(quick));
+    ASSERT_TRUE(r.wait_for(1, 30s)) << "the long picture was not cancelled";
+    screen s;
+    const auto f = pictures.take(s);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->number, n);
+    EXPECT_EQ(s.pixels, drawn(quick).pixels);
+}
+
+TEST(PictureThread, TheEndCancelsALongPicture) {
+    workers team(4);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        picture_thread pictures(team, [] {});
+        const view slow = endless_view();
+        pictures.request(slow, sampling_of_view(slow));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(pictures.idle());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+}  // namespace
+}  // namespace fourd
