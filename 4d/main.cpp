@@ -1,8 +1,8 @@
-// 4d: asks for eleven values, then draws the solid body of the cubic Mandelbrot set's
-// parameter space, slice by slice, in a 2:1 isometric view.
+// 4d: asks for eleven values (or takes a view from a file, --from), then draws the solid
+// body of the cubic Mandelbrot set's parameter space, slice by slice, in a 2:1 isometric
+// view. The view is all that decides the picture: the entries and the settings.
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -14,25 +14,16 @@
 #include "display/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
+#include "entry/view_file.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
 #include "view/view.hpp"
+#include "view/view_text.hpp"
 
 namespace {
-
-// The entries in the form the dialog reads them back, for the picture file.
-fourd::picture_note note_of(const fourd::entries& e) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%.9g %.9g %.9g %.9g %.9g %ld %ld %ld %d %d %d",
-                  static_cast<double>(e.fxecke), static_cast<double>(e.fyecke),
-                  static_cast<double>(e.fzecke), static_cast<double>(e.fwecke),
-                  static_cast<double>(e.fseite), static_cast<long>(e.orx),
-                  static_cast<long>(e.ory), static_cast<long>(e.orz), e.inskin, e.outskin, e.gr);
-    return {buf};
-}
 
 // Once the dialog is written its last prompt may still be open on a terminal: a message
 // after it starts on a line of its own.
@@ -73,30 +64,46 @@ int run(int argc, char** argv) {
 
     end_on_interrupt();
 
-    // Dialog.
-    reader in(*std::cin.rdbuf());
-    dialog_shown = true;
-    const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1);
-
-    // The view, and the cube it samples.
-    const auto read = entries_of(dialog);
-    if (const auto* r = std::get_if<refusal>(&read)) {
-        start_message();
-        std::cerr << "4d: " << r->message << "\n";
-        return 2;
-    }
+    // The view: from a file, or from the dialog.
     view v;
-    v.e = std::get<entries>(read);
+    if (opts.from) {
+        auto read = view_from_file(*opts.from);
+        if (const auto* r = std::get_if<view_refusal>(&read)) {
+            std::cerr << "4d: Aus der Datei " << *opts.from
+                      << " kann keine Ansicht gelesen werden: " << r->reason << ".\n";
+            return 2;
+        }
+        v = std::get<view>(read);
+    } else {
+        reader in(*std::cin.rdbuf());
+        dialog_shown = true;
+        const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1,
+                                                opts.numbers == precision::ieee_double);
+        const auto read = entries_of(dialog);
+        if (const auto* r = std::get_if<refusal>(&read)) {
+            start_message();
+            std::cerr << "4d: " << r->message << "\n";
+            return 2;
+        }
+        v.e = std::get<entries>(read);
+    }
+    // The command line overrides the file.
+    if (opts.set) v.set = *opts.set;
+    if (opts.axes) v.axes = *opts.axes;
+    if (opts.size) v.size = *opts.size;
+    if (opts.numbers) v = with_precision(v, *opts.numbers);
+
+    // The cube it samples.
     const auto made = make_sampling(v);
     if (const auto* r = std::get_if<refusal>(&made)) {
         start_message();
-        std::cerr << "4d: " << r->message << "\n";
+        std::cerr << "4d: " << (opts.from ? *opts.from + ": " : "") << r->message << "\n";
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
 
     // Screen, origin, palette.
-    opened_display shown = target ? open_png(*target, note_of(dialog.values))
+    opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
                                   : open_window(sm.size.width, sm.size.height);
     screen s;
     if (shown.d) initgraph(s, sm.size.width, sm.size.height);

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <string_view>
 
 namespace fourd {
 
@@ -13,6 +14,11 @@ const char* const usage_text =
     "\n"
     "Optionen:\n"
     "  --png DATEI    das fertige Bild als PNG-Datei schreiben, ohne Fenster\n"
+    "  --from DATEI   die Ansicht aus DATEI (Bild von 4d, Text) statt aus dem Dialog\n"
+    "  --set M        Orbit ab -a (minus, Vorgabe), ab +a (plus) oder beide (both)\n"
+    "  --axes A,B,C   die Achsen x, y, z aus ar, ai, br, bi (Vorgabe: ar,ai,br)\n"
+    "  --precision P  fix13 (Festkomma, Vorgabe) oder double (doppelte Genauigkeit)\n"
+    "  --size BxH     B Punkte breit, H hoch, je 16 bis 8192 (Vorgabe: 640x480)\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
     "  -h, --help     diese Hilfe zeigen\n"
@@ -20,6 +26,9 @@ const char* const usage_text =
     "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
+    "\n"
+    "Die Ansicht von bild.png noch einmal, mit beiden kritischen Orbits:\n"
+    "  4d --from bild.png --set both --png beide.png\n"
     "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
@@ -61,6 +70,40 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             r.opts.png = value;
+        } else if (name == "--from") {
+            if (!take_value()) return r;
+            if (value.empty()) {
+                r.error = "Option --from braucht einen Dateinamen.";
+                return r;
+            }
+            r.opts.from = value;
+        } else if (name == "--set" || name == "--axes" || name == "--precision" ||
+                   name == "--size") {
+            if (!take_value()) return r;
+            bool ok = false;
+            std::string_view wants;
+            if (name == "--set") {
+                r.opts.set = set_named(value);
+                ok = r.opts.set.has_value();
+                wants = set_values;
+            } else if (name == "--axes") {
+                r.opts.axes = axes_named(value);
+                ok = r.opts.axes.has_value();
+                wants = axes_values;
+            } else if (name == "--precision") {
+                r.opts.numbers = precision_named(value);
+                ok = r.opts.numbers.has_value();
+                wants = precision_values;
+            } else {
+                r.opts.size = canvas_named(value);
+                ok = r.opts.size.has_value();
+                wants = size_values;
+            }
+            if (!ok) {
+                r.error = "Option " + name + " braucht " + std::string(wants) + ", nicht \"" +
+                          value + "\".";
+                return r;
+            }
         } else if (name == "--threads") {
             if (!take_value()) return r;
             unsigned n = 0;

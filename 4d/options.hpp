@@ -5,12 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "view/view.hpp"
+
 namespace fourd {
 
 struct options {
-    std::optional<std::string> png;  // draw into this file instead of a window
-    unsigned threads = 0;            // 0: all hardware threads
-    bool reference = false;          // the plain one-voxel-at-a-time walk
+    std::optional<std::string> png;   // draw into this file instead of a window
+    std::optional<std::string> from;  // the view from this file instead of the dialog
+    // The settings of the view; unset: as the file says, or by default.
+    std::optional<critical_set> set;
+    std::optional<fourd::axes> axes;
+    std::optional<precision> numbers;
+    std::optional<canvas> size;
+    unsigned threads = 0;             // 0: all hardware threads
+    bool reference = false;           // the plain one-voxel-at-a-time walk
     bool help = false, version = false;
 };
 

@@ -284,6 +284,49 @@ TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
     }
 }
 
+// A setting's value is refused with what the option takes, before the dialog.
+TEST_F(Cli, BadSettingsAreRefusedBeforeTheDialog) {
+    namespace texts = testing::texts;
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--set", "x"}, texts::option_wants("--set", texts::set_values, "x")},
+        {{"--set=MINUS"}, texts::option_wants("--set", texts::set_values, "MINUS")},
+        {{"--set="}, texts::option_wants("--set", texts::set_values, "")},
+        {{"--axes", "ar,ar,br"}, texts::option_wants("--axes", texts::axes_values, "ar,ar,br")},
+        {{"--axes", "ar,ai"}, texts::option_wants("--axes", texts::axes_values, "ar,ai")},
+        {{"--axes", "ar,ai,br,bi"}, texts::option_wants("--axes", texts::axes_values, "ar,ai,br,bi")},
+        {{"--axes", "ar,ai,x"}, texts::option_wants("--axes", texts::axes_values, "ar,ai,x")},
+        {{"--axes", "ar, ai, br"}, texts::option_wants("--axes", texts::axes_values, "ar, ai, br")},
+        {{"--precision", "float"}, texts::option_wants("--precision", texts::precision_values, "float")},
+        {{"--precision="}, texts::option_wants("--precision", texts::precision_values, "")},
+        {{"--size", "640x"}, texts::option_wants("--size", texts::size_values, "640x")},
+        {{"--size", "0x0"}, texts::option_wants("--size", texts::size_values, "0x0")},
+        {{"--size", "99999x2"}, texts::option_wants("--size", texts::size_values, "99999x2")},
+        {{"--size", "16x8193"}, texts::option_wants("--size", texts::size_values, "16x8193")},
+        {{"--size", "15x16"}, texts::option_wants("--size", texts::size_values, "15x16")},
+        {{"--size", "x480"}, texts::option_wants("--size", texts::size_values, "x480")},
+        {{"--size", "640X480"}, texts::option_wants("--size", texts::size_values, "640X480")},
+        {{"--size", "+640x480"}, texts::option_wants("--size", texts::size_values, "+640x480")},
+        {{"--size", "640x480x2"}, texts::option_wants("--size", texts::size_values, "640x480x2")},
+        {{"--size", "64 x48"}, texts::option_wants("--size", texts::size_values, "64 x48")},
+        {{"--from="}, "4d: Option --from braucht einen Dateinamen."},
+        {{"--from"}, "4d: Option --from braucht einen Wert."},
+        {{"--size"}, "4d: Option --size braucht einen Wert."},
+        // The first refusal counts; a good value before a bad one does not help.
+        {{"--set", "both", "--set", "beide", "--size", "0x0"},
+         texts::option_wants("--set", texts::set_values, "beide")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(join(c.args, " ", ""));
+        const run_result r = run_program(program, c.args, join(typical_words("4"), "\n"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.line + "\n\n" + texts::usage);
+    }
+}
+
 // Six bits to eight, rounded to nearest.
 png_byte to8(int v) { return static_cast<png_byte>(std::lround(v * 255.0 / 63.0)); }
 

@@ -1,11 +1,17 @@
-// The whole program on input nobody should type: every run ends with the outcome the
-// program defines (a picture, or status 2 with one line naming the entry), never with a
-// signal, a sanitizer report or a reader that waits for more.
+// The whole program on input nobody should type, and on files for --from nobody should
+// have: every run ends with the outcome the program defines (a picture, or status 2 with
+// one line naming the entry or the file), never with a signal, a sanitizer report or a
+// reader that waits for more.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "png_reader.hpp"
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
 #include "texts.hpp"
@@ -115,6 +121,112 @@ TEST_F(Hostile, LineEndsAndLongLines) {
     // of -1 draws nothing; the rest of the line is never read.
     expect_picture(run(entries_with(5, digits)), "digits at x-Orientierung");
     expect_picture(run(entries_with(10, digits)), "digits at Aufloesung");
+}
+
+// Files that hold no view --from could draw: each is refused before anything is drawn,
+// with status 2 and one line naming the file and what is wrong, without a prompt.
+TEST_F(Hostile, FilesWithoutAView) {
+    namespace texts = testing::texts;
+    using testing::png_chunk;
+    using chunks = std::vector<png_chunk>;
+    ASSERT_EQ(run_program(FOURD_PROGRAM, {"--png", dir / "bild.png"},
+                          "-1.5 -1.5 -1.5 0 3 1 1 1 20 12 24\n").status, 0);
+    const std::string picture = dir.read("bild.png");
+    std::filesystem::remove(dir / "bild.png");
+    const chunks parts = testing::chunks_of(picture);
+    ASSERT_EQ(parts.size(), 6u);  // IHDR PLTE tEXt tEXt IDAT IEND
+    ASSERT_EQ(parts[3].data.substr(0, 11), std::string("4d-Ansicht\0", 11));
+    // The picture with its chunks changed.
+    auto changed = [&](const std::function<void(chunks&)>& change) {
+        chunks c = parts;
+        change(c);
+        return testing::file_of(c);
+    };
+    auto with_size = [&](std::uint32_t width, std::uint32_t height) {
+        return changed([=](chunks& c) {
+            for (int i = 0; i < 4; ++i) {
+                c[0].data[static_cast<std::size_t>(i)] = static_cast<char>(width >> (24 - 8 * i));
+                c[0].data[static_cast<std::size_t>(4 + i)] = static_cast<char>(height >> (24 - 8 * i));
+            }
+        });
+    };
+    std::mt19937 random(77);
+    std::string noise(1000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::size_t idat = 8;  // where the image data starts
+    for (std::size_t i = 0; i < 4; ++i) idat += 12 + parts[i].data.size();
+
+    const std::string view = texts::typical_view;
+    const struct {
+        const char* name;
+        std::string content;  // the file (none for "fehlt", a folder for "ordner")
+        std::string reason;
+    } cases[] = {
+        {"fehlt", "", texts::file_missing},
+        {"ordner", "", texts::is_a_folder},
+        {"leer", "", texts::file_empty},
+        {"rauschen", "\x07" + noise, "das Zeichen mit dem Code 7 gehoert nicht in eine Ansicht"},
+        {"rauschen.png", "\x89" + noise, texts::picture_damaged("Not a PNG file")},
+        {"brief.txt", "Lieber Hans,\nanbei das Bild.\n",
+         "\"Lieber\" ist kein Eintrag der Form Name=Wert"},
+        {"farbe.txt", view + " farbe=rot\n", "unbekannter Eintrag \"farbe\""},
+        {"lang.txt", view + std::string(5000, ' '), "die Ansicht ist laenger als 4096 Zeichen"},
+        {"im-bild-abgeschnitten.png", picture.substr(0, idat + 8 + parts[4].data.size() / 2),
+         texts::picture_cut},
+        {"im-text-abgeschnitten.png", picture.substr(0, idat - 40), texts::picture_cut},
+        {"ohne-ende.png", picture.substr(0, picture.size() - 12), texts::picture_cut},
+        {"pruefsumme-text.png", changed([](chunks& c) { c[3].bad_crc = true; }),
+         texts::picture_damaged("tEXt: CRC error")},
+        {"pruefsumme-bild.png", changed([](chunks& c) { c[4].bad_crc = true; }),
+         texts::picture_damaged("IDAT: CRC error")},
+        {"grosser-text.png",
+         changed([](chunks& c) {
+             c.insert(c.begin() + 4, testing::text_chunk("Kommentar", std::string(9000, 'x')));
+         }),
+         texts::chunk_too_large("tEXt: chunk data is too large")},
+        {"fremd.png",
+         changed([](chunks& c) { c.erase(c.begin() + 2, c.begin() + 4); }), texts::no_view},
+        {"kaputte-ansicht.png",
+         changed([](chunks& c) { c[3] = testing::text_chunk("4d-Ansicht", "kaputt"); }),
+         texts::bad_view_chunk("\"kaputt\" ist kein Eintrag der Form Name=Wert")},
+        {"kaputte-eingaben.png",
+         changed([](chunks& c) {
+             c.erase(c.begin() + 3);
+             c[2] = testing::text_chunk("4d-Eingaben", "1 2 x");
+         }),
+         texts::bad_entries_chunk("\"z-Ecke\" ist keine Zahl (Zeichen 'x')")},
+        {"zwei-ansichten.png",
+         changed([](chunks& c) { c.insert(c.begin() + 5, c[3]); }),
+         "das Bild enthaelt mehr als eine Ansicht"},
+        {"breit.png", with_size(100000, 100), texts::picture_too_large},
+        {"hoch.png", with_size(100, 8193), texts::picture_too_large},
+        {"riesig.png", with_size(0x7fffffff, 0x7fffffff), texts::picture_too_large},
+    };
+    std::filesystem::create_directory(dir / "ordner");
+    for (const auto& c : cases)
+        if (c.name != std::string("fehlt") && c.name != std::string("ordner"))
+            dir.write(c.name, c.content);
+    const std::set<std::string> before = dir.names();
+    testing::run_options typing;
+    typing.keep_stdin_open = true;  // nothing may be read from it
+    typing.deadline = std::chrono::seconds(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / c.name;
+        const run_result r = run_program(FOURD_PROGRAM, {"--from", file, "--png", dir / "neu.png"},
+                                         "0 0 0 0 1 1 1 1 2 1 2\n", typing);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, texts::from_refused(file, c.reason));
+        EXPECT_EQ(dir.names(), before);
+    }
+    // A view that is well formed but cannot be drawn: refused like typed entries, naming
+    // the file.
+    dir.write("null.txt", view.substr(0, view.find("gr=")) + "gr=0");
+    const run_result r = run_program(FOURD_PROGRAM, {"--from", dir / "null.txt"}, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "4d: " + dir / "null.txt" + ": \"Aufloesung\" darf nicht 0 sein.\n");
 }
 
 }  // namespace

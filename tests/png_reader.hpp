@@ -1,12 +1,16 @@
 // A palette PNG as the program writes it, read back with libpng: size, palette, one
-// colour index per pixel and the text chunks.
+// colour index per pixel and the text chunks. And a PNG file as its chunks, to take
+// pictures apart and put damaged ones together.
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +69,56 @@ inline std::unique_ptr<png_picture> read_png(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return p;
+}
+
+struct png_chunk {
+    std::string type;  // four letters
+    std::string data;
+    bool bad_crc = false;  // written with a wrong CRC
+};
+
+inline const std::string png_signature = "\x89PNG\r\n\x1a\n";
+
+// The chunks after the signature, as they stand (no check); empty when there is no signature.
+inline std::vector<png_chunk> chunks_of(const std::string& file) {
+    std::vector<png_chunk> chunks;
+    if (file.compare(0, 8, png_signature) != 0) return chunks;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = length << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+        if (length > file.size() - at - 12) break;
+        chunks.push_back({file.substr(at + 4, 4), file.substr(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The file of these chunks, each with its CRC (made wrong where asked).
+inline std::string file_of(const std::vector<png_chunk>& chunks) {
+    std::string file = png_signature;
+    auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>(v >> shift & 255);
+    };
+    for (const png_chunk& c : chunks) {
+        put32(static_cast<std::uint32_t>(c.data.size()));
+        const std::string body = c.type + c.data;
+        file += body;
+        auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        put32(c.bad_crc ? crc ^ 1 : crc);
+    }
+    return file;
+}
+
+// A tEXt chunk: key, NUL, text.
+inline png_chunk text_chunk(const std::string& key, const std::string& text) {
+    return {"tEXt", key + std::string(1, '\0') + text};
+}
+
+inline std::string file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace fourd::testing

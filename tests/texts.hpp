@@ -49,6 +49,11 @@ inline const std::string usage =
     "\n"
     "Optionen:\n"
     "  --png DATEI    das fertige Bild als PNG-Datei schreiben, ohne Fenster\n"
+    "  --from DATEI   die Ansicht aus DATEI (Bild von 4d, Text) statt aus dem Dialog\n"
+    "  --set M        Orbit ab -a (minus, Vorgabe), ab +a (plus) oder beide (both)\n"
+    "  --axes A,B,C   die Achsen x, y, z aus ar, ai, br, bi (Vorgabe: ar,ai,br)\n"
+    "  --precision P  fix13 (Festkomma, Vorgabe) oder double (doppelte Genauigkeit)\n"
+    "  --size BxH     B Punkte breit, H hoch, je 16 bis 8192 (Vorgabe: 640x480)\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
     "  -h, --help     diese Hilfe zeigen\n"
@@ -56,6 +61,9 @@ inline const std::string usage =
     "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
+    "\n"
+    "Die Ansicht von bild.png noch einmal, mit beiden kritischen Orbits:\n"
+    "  4d --from bild.png --set both --png beide.png\n"
     "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
@@ -93,5 +101,42 @@ inline std::string write_failed(const std::string& file, const std::string& reas
 }
 inline const std::string too_large = "die Datei wird zu gross";
 inline const std::string libpng_write_error = " (libpng: Write Error)";
+
+// An option's value refused: what the option takes.
+inline std::string option_wants(const std::string& option, const std::string& wants,
+                                const std::string& value) {
+    return "4d: Option " + option + " braucht " + wants + ", nicht \"" + value + "\".";
+}
+inline const std::string set_values = "minus, plus oder both";
+inline const std::string axes_values = "drei verschiedene von ar, ai, br und bi in der Form ar,ai,br";
+inline const std::string precision_values = "fix13 oder double";
+inline const std::string size_values = "Breite und Hoehe von 16 bis 8192 in der Form 640x480";
+
+// The view's text form of the typical entries with the default settings.
+inline const std::string typical_view =
+    "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=100 "
+    "set=minus axes=ar,ai,br precision=fix13 size=640x480";
+
+// A file --from cannot take a view from, and the reasons.
+inline std::string from_refused(const std::string& file, const std::string& reason) {
+    return "4d: Aus der Datei " + file + " kann keine Ansicht gelesen werden: " + reason + ".\n";
+}
+inline const std::string file_missing = "Datei oder Ordner fehlt";
+inline const std::string file_empty = "die Datei ist leer";
+inline const std::string picture_cut = "das Bild ist unvollstaendig";
+inline std::string picture_damaged(const std::string& libpng) {
+    return "das Bild ist beschaedigt (libpng: " + libpng + ")";
+}
+inline std::string chunk_too_large(const std::string& libpng) {
+    return "ein Block des Bildes ist zu gross (libpng: " + libpng + ")";
+}
+inline const std::string picture_too_large = "das Bild ist groesser als 8192 x 8192 Punkte";
+inline const std::string no_view = "das Bild enthaelt keine Ansicht von 4d";
+inline std::string bad_view_chunk(const std::string& reason) {
+    return "der Block 4d-Ansicht des Bildes ist ungueltig (" + reason + ")";
+}
+inline std::string bad_entries_chunk(const std::string& reason) {
+    return "der Block 4d-Eingaben des Bildes ist ungueltig (" + reason + ")";
+}
 
 }  // namespace fourd::testing::texts

@@ -24,9 +24,12 @@ struct opened_display {
     std::string reason;          // then: why, in one line
 };
 
-// The eleven entered values, as they are kept with a picture file.
+// What a picture file keeps of its view, in two text chunks: the eleven entries in the
+// dialog's form ("4d-Eingaben", first, as every picture had it) and the view's text form
+// ("4d-Ansicht", view/view_text.hpp), from which --from draws it again.
 struct picture_note {
-    std::string text;
+    std::string text;  // 4d-Eingaben
+    std::string view;  // 4d-Ansicht
 };
 
 // A window for a screen of width x height pixels.

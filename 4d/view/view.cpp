@@ -1,9 +1,16 @@
+// The names of the settings, and a view moved to another precision (view.hpp).
 #include "view/view.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "entry/reader.hpp"
 
 namespace fourd {
 namespace {
+
+static_assert(canvas_min == 16 && canvas_max == 8192, "size_values names the limits");
 
 constexpr std::array<std::string_view, 3> set_names = {"minus", "plus", "both"};
 constexpr std::array<std::string_view, 4> coordinate_names = {"ar", "ai", "br", "bi"};
@@ -86,6 +93,26 @@ std::string name_of(const fourd::axes& a) {
 
 std::string name_of(const canvas& c) {
     return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+view with_precision(view v, precision p) {
+    if (v.numbers == precision::ieee_double && p == precision::fix13) {
+        for (double* r : {&v.e.fxecke, &v.e.fyecke, &v.e.fzecke, &v.e.fwecke, &v.e.fseite}) {
+            if (!std::isfinite(*r)) {
+                *r = static_cast<float>(*r);  // stays infinite, or not a number
+                continue;
+            }
+            char buf[64];
+            const auto written = std::to_chars(buf, buf + sizeof buf, *r);
+            std::istringstream in(std::string(buf, written.ptr));
+            reader read(*in.rdbuf());
+            float f = 0;
+            read.read_float(f);  // always a number: to_chars wrote one
+            *r = f;
+        }
+    }
+    v.numbers = p;
+    return v;
 }
 
 }  // namespace fourd

@@ -62,4 +62,17 @@ std::optional<canvas> canvas_named(std::string_view text);
 std::string name_of(const fourd::axes& a);
 std::string name_of(const canvas& c);
 
+// What each setting takes, for messages ("Option --set braucht minus, plus oder both").
+inline constexpr std::string_view set_values = "minus, plus oder both";
+inline constexpr std::string_view axes_values =
+    "drei verschiedene von ar, ai, br und bi in der Form ar,ai,br";
+inline constexpr std::string_view precision_values = "fix13 oder double";
+inline constexpr std::string_view size_values =
+    "Breite und Hoehe von 16 bis 8192 in der Form 640x480";
+
+// The view computed in precision p. From double to fix13 each real is rounded to single
+// precision as the dialog rounds what it reads: its shortest decimal form read as "%f"
+// (so a magnitude beyond the singles' range becomes infinite and is refused later).
+view with_precision(view v, precision p);
+
 }  // namespace fourd

@@ -1,0 +1,234 @@
+#include "entry/view_file.hpp"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "display/target.hpp"
+#include "entry/dialog.hpp"
+#include "entry/geometry.hpp"
+#include "entry/reader.hpp"
+
+namespace fourd {
+namespace {
+
+constexpr png_uint_32 picture_side_max = 8192;
+// Text and other cached chunks; more are skipped (ours has two).
+constexpr png_uint_32 cached_chunks_max = 32;
+// The longest row libpng can hand out within the side limit: 16-bit RGBA.
+constexpr std::size_t row_max = std::size_t{picture_side_max} * 8;
+
+// Where libpng's bytes come from: a file or a buffer. It notes how a read failed.
+struct png_source {
+    std::FILE* file = nullptr;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0, at = 0;
+    bool ended = false;  // the bytes ended before the picture did
+    int error = 0;       // reading the file failed with this errno
+};
+
+// libpng's own handlers would write to stderr: its text is kept here for the refusal.
+struct png_failure {
+    char text[200] = "";
+    bool too_large = false;  // the header's size is beyond the limit
+};
+
+// A text chunk as found, in plain storage: what libpng may jump over has no destructor.
+struct found_text {
+    char text[picture_chunk_max + 1] = "";
+    std::size_t length = 0;
+    int count = 0;
+};
+struct png_findings {
+    found_text view, entries;
+};
+
+void on_error(png_structp png, png_const_charp text) {
+    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
+    if (f && text) {
+        std::strncpy(f->text, text, sizeof f->text - 1);
+        f->text[sizeof f->text - 1] = '\0';
+    }
+    png_longjmp(png, 1);
+}
+
+// Warnings are not reported, except the one that says why the header is refused.
+void on_warning(png_structp png, png_const_charp text) {
+    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
+    if (f && text && std::strstr(text, "exceeds user limit")) f->too_large = true;
+}
+
+void on_read(png_structp png, png_bytep out, std::size_t n) {
+    auto* s = static_cast<png_source*>(png_get_io_ptr(png));
+    std::size_t got = 0;
+    if (s->file) {
+        got = std::fread(out, 1, n, s->file);
+        if (got < n && std::ferror(s->file)) s->error = errno ? errno : EIO;
+    } else {
+        got = std::min(n, s->size - s->at);
+        if (got) std::memcpy(out, s->data + s->at, got);
+        s->at += got;
+    }
+    if (got < n) {
+        if (!s->error) s->ended = true;
+        png_error(png, "Read Error");
+    }
+}
+
+void keep(found_text& t, const png_text& chunk) {
+    ++t.count;
+    const char* text = chunk.text ? chunk.text : "";
+    t.length = strnlen(text, picture_chunk_max);
+    std::memcpy(t.text, text, t.length);
+    t.text[t.length] = '\0';
+}
+
+// Reads the whole picture, noting the chunks of this program. False when libpng gives up,
+// with its text in failure. Everything that changes after setjmp lives outside; row holds
+// row_max bytes.
+bool read_picture(png_source& src, png_failure& failure, png_findings& found, png_byte* row) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, on_read);
+    png_set_user_limits(png, picture_side_max, picture_side_max);
+    png_set_chunk_cache_max(png, cached_chunks_max);
+    png_set_chunk_malloc_max(png, picture_chunk_max);
+    // libpng 1.6 reads on past a damaged ancillary chunk and past "benign" errors (an
+    // oversized text among them); here they refuse the file.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+    png_set_benign_errors(png, 0);
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) > row_max) png_error(png, "row too long");
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+    png_read_end(png, info);
+    png_textp text = nullptr;
+    const int texts = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < texts; ++i) {
+        if (std::strcmp(text[i].key, "4d-Ansicht") == 0) keep(found.view, text[i]);
+        if (std::strcmp(text[i].key, "4d-Eingaben") == 0) keep(found.entries, text[i]);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+view_refusal why_unread(const png_source& src, const png_failure& f) {
+    if (src.error) return {file_error_text(src.error)};
+    if (src.ended) return {"das Bild ist unvollstaendig"};
+    if (f.too_large)
+        return {"das Bild ist groesser als " + std::to_string(picture_side_max) + " x " +
+                std::to_string(picture_side_max) + " Punkte"};
+    if (!f.text[0]) return {"nicht genug Speicher"};
+    const std::string libpng = std::string(" (libpng: ") + f.text + ")";
+    if (std::strstr(f.text, "too large")) return {"ein Block des Bildes ist zu gross" + libpng};
+    return {"das Bild ist beschaedigt" + libpng};
+}
+
+std::string without_full_stop(std::string s) {
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::variant<view, view_refusal> view_in(const png_findings& found) {
+    if (found.view.count > 1) return view_refusal{"das Bild enthaelt mehr als eine Ansicht"};
+    if (found.view.count == 1) {
+        auto read = view_of_text({found.view.text, found.view.length});
+        if (const auto* r = std::get_if<view_refusal>(&read))
+            return view_refusal{"der Block 4d-Ansicht des Bildes ist ungueltig (" + r->reason + ")"};
+        return read;
+    }
+    if (found.entries.count > 1) return view_refusal{"das Bild enthaelt mehr als eine Ansicht"};
+    if (found.entries.count == 1) {
+        // The dialog's own reader, as if the values were typed.
+        std::istringstream in(std::string(found.entries.text, found.entries.length));
+        reader r(*in.rdbuf());
+        std::ostringstream prompts;
+        const auto read = entries_of(run_dialog(r, prompts, false));
+        if (const auto* no = std::get_if<refusal>(&read))
+            return view_refusal{"der Block 4d-Eingaben des Bildes ist ungueltig (" +
+                                without_full_stop(no->message) + ")"};
+        view v;
+        v.e = std::get<entries>(read);
+        return v;
+    }
+    return view_refusal{"das Bild enthaelt keine Ansicht von 4d"};
+}
+
+std::variant<view, view_refusal> view_of_picture(png_source& src) {
+    const auto failure = std::make_unique<png_failure>();
+    const auto found = std::make_unique<png_findings>();
+    std::vector<png_byte> row(row_max);
+    if (!read_picture(src, *failure, *found, row.data())) return why_unread(src, *failure);
+    return view_in(*found);
+}
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::variant<view, view_refusal> view_of_png(const std::uint8_t* data, std::size_t size) {
+    png_source src;
+    src.data = data;
+    src.size = size;
+    return view_of_picture(src);
+}
+
+std::variant<view, view_refusal> view_from_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return view_refusal{file_error_text(errno)};
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        return view_refusal{"das ist ein Ordner"};
+    }
+    std::unique_ptr<std::FILE, file_closer> f(fdopen(fd, "rb"));
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        return view_refusal{file_error_text(err)};
+    }
+    const int first = std::fgetc(f.get());
+    if (first == EOF) {
+        if (std::ferror(f.get())) return view_refusal{file_error_text(errno ? errno : EIO)};
+        return view_refusal{"die Datei ist leer"};
+    }
+    // The PNG signature's first byte is no text; everything else is read as the text form.
+    if (first == 0x89) {
+        std::ungetc(first, f.get());
+        png_source src;
+        src.file = f.get();
+        return view_of_picture(src);
+    }
+    std::string text(view_text_max + 1, '\0');
+    text[0] = static_cast<char>(first);
+    const std::size_t got = std::fread(&text[1], 1, view_text_max, f.get());
+    if (std::ferror(f.get())) return view_refusal{file_error_text(errno ? errno : EIO)};
+    text.resize(1 + got);
+    return view_of_text(text);
+}
+
+}  // namespace fourd

@@ -1,0 +1,192 @@
+#include "view/view_text.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace fourd {
+namespace {
+
+constexpr std::size_t set_key = entry_count, axes_key = set_key + 1,
+                      precision_key = set_key + 2, size_key = set_key + 3;
+
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A value as a message quotes it: the text holds printable characters only, but may be long.
+std::string shown(std::string_view value) {
+    constexpr std::size_t most = 40;
+    std::string s(1, '"');
+    s.append(value.substr(0, most)).append(value.size() > most ? "...\"" : "\"");
+    return s;
+}
+
+template <class T>
+void put_real(std::string& s, T value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    s.append(buf, r.ptr);
+}
+
+template <class T>
+std::optional<T> number(std::string_view s) {
+    T v{};
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v)) return std::nullopt;  // "inf" and "nan"
+    return v;
+}
+
+// The real as read in the view's precision, or the refusal.
+std::optional<double> real(std::string_view s, precision p) {
+    if (p == precision::fix13) {
+        const auto f = number<float>(s);
+        if (!f) return std::nullopt;
+        return *f;
+    }
+    return number<double>(s);
+}
+
+view_refusal refused(std::string reason) { return {std::move(reason)}; }
+
+template <class T>
+std::string whole_range() {
+    return "eine ganze Zahl von " + std::to_string(std::numeric_limits<T>::min()) + " bis " +
+           std::to_string(std::numeric_limits<T>::max());
+}
+
+}  // namespace
+
+std::string text_of(const view& v) {
+    std::string s;
+    const double reals[] = {v.e.fxecke, v.e.fyecke, v.e.fzecke, v.e.fwecke, v.e.fseite};
+    const long wholes[] = {v.e.orx, v.e.ory, v.e.orz, v.e.inskin, v.e.outskin, v.e.gr};
+    for (std::size_t i = 0; i < view_keys.size(); ++i) {
+        if (i) s += ' ';
+        s.append(view_keys[i]).push_back('=');
+        if (i < 5) {
+            if (v.numbers == precision::fix13)
+                put_real(s, static_cast<float>(reals[i]));
+            else
+                put_real(s, reals[i]);
+        } else if (i < entry_count) {
+            s += std::to_string(wholes[i - 5]);
+        } else if (i == set_key) {
+            s += name_of(v.set);
+        } else if (i == axes_key) {
+            s += name_of(v.axes);
+        } else if (i == precision_key) {
+            s += name_of(v.numbers);
+        } else {
+            s += name_of(v.size);
+        }
+    }
+    return s;
+}
+
+std::variant<view, view_refusal> view_of_text(std::string_view text) {
+    if (text.size() > view_text_max)
+        return refused("die Ansicht ist laenger als " + std::to_string(view_text_max) + " Zeichen");
+    for (const unsigned char c : text)
+        if ((c <= ' ' || c >= 127) && !is_space(c))
+            return refused("das Zeichen mit dem Code " + std::to_string(c) +
+                           " gehoert nicht in eine Ansicht");
+
+    std::array<std::optional<std::string_view>, view_keys.size()> values;
+    bool any = false;
+    for (std::size_t at = 0; at < text.size();) {
+        if (is_space(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !is_space(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string_view pair = text.substr(at, end - at);
+        at = end;
+        any = true;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            return refused(shown(pair) + " ist kein Eintrag der Form Name=Wert");
+        const std::string_view key = pair.substr(0, eq);
+        std::size_t k = 0;
+        while (k < view_keys.size() && view_keys[k] != key) ++k;
+        if (k == view_keys.size()) return refused("unbekannter Eintrag " + shown(key));
+        if (values[k]) return refused(std::string(key) + " steht mehr als einmal da");
+        values[k] = pair.substr(eq + 1);
+    }
+    if (!any) return refused("die Ansicht ist leer");
+    for (std::size_t k = 0; k < entry_count; ++k)
+        if (!values[k]) return refused(std::string(view_keys[k]) + " fehlt");
+
+    view v;
+    auto bad = [&](std::size_t k, const std::string& wants) {
+        return refused(std::string(view_keys[k]) + " braucht " + wants + ", nicht " +
+                       shown(*values[k]));
+    };
+    // The settings first: the precision decides how the reals are read.
+    if (const auto& s = values[precision_key]) {
+        const auto p = precision_named(*s);
+        if (!p) return bad(precision_key, std::string(precision_values));
+        v.numbers = *p;
+    }
+    if (const auto& s = values[set_key]) {
+        const auto c = set_named(*s);
+        if (!c) return bad(set_key, std::string(set_values));
+        v.set = *c;
+    }
+    if (const auto& s = values[axes_key]) {
+        const auto a = axes_named(*s);
+        if (!a) return bad(axes_key, std::string(axes_values));
+        v.axes = *a;
+    }
+    if (const auto& s = values[size_key]) {
+        const auto c = canvas_named(*s);
+        if (!c) return bad(size_key, std::string(size_values));
+        v.size = *c;
+    }
+
+    double* reals[] = {&v.e.fxecke, &v.e.fyecke, &v.e.fzecke, &v.e.fwecke, &v.e.fseite};
+    for (std::size_t k = 0; k < 5; ++k) {
+        const auto r = real(*values[k], v.numbers);
+        if (!r)
+            return bad(k, v.numbers == precision::fix13
+                              ? "eine Dezimalzahl im Zahlenbereich einfacher Genauigkeit"
+                              : "eine Dezimalzahl im Zahlenbereich doppelter Genauigkeit");
+        *reals[k] = *r;
+    }
+    std::int32_t* longs[] = {&v.e.orx, &v.e.ory, &v.e.orz};
+    for (std::size_t k = 5; k < 8; ++k) {
+        const auto n = number<std::int32_t>(*values[k]);
+        if (!n) return bad(k, whole_range<std::int32_t>());
+        *longs[k - 5] = *n;
+    }
+    std::int16_t* ints[] = {&v.e.inskin, &v.e.outskin, &v.e.gr};
+    for (std::size_t k = 8; k < entry_count; ++k) {
+        const auto n = number<std::int16_t>(*values[k]);
+        if (!n) return bad(k, whole_range<std::int16_t>());
+        *ints[k - 8] = *n;
+    }
+    return v;
+}
+
+std::string entries_text(const view& v) {
+    const entries& e = v.e;
+    const long orx = e.orx, ory = e.ory, orz = e.orz;
+    char buf[320];
+    if (v.numbers == precision::fix13)
+        std::snprintf(buf, sizeof buf, "%.9g %.9g %.9g %.9g %.9g %ld %ld %ld %d %d %d", e.fxecke,
+                      e.fyecke, e.fzecke, e.fwecke, e.fseite, orx, ory, orz, e.inskin, e.outskin,
+                      e.gr);
+    else
+        std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %.17g %ld %ld %ld %d %d %d",
+                      e.fxecke, e.fyecke, e.fzecke, e.fwecke, e.fseite, orx, ory, orz, e.inskin,
+                      e.outskin, e.gr);
+    return buf;
+}
+
+}  // namespace fourd

@@ -1,0 +1,45 @@
+// The view's text form: one line that reads back to the same view, bit for bit, e.g.
+//   x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=100
+//   set=minus axes=ar,ai,br precision=fix13 size=640x480   (one line)
+// Every picture file keeps it (display/png_file.cpp), --from reads it (entry/view_file.cpp).
+// A real is written as the shortest decimal that reads back to it in the view's precision
+// (std::to_chars of the float or the double) and read with std::from_chars in that
+// precision: a value typed into the text is rounded as the dialog rounds it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "view/view.hpp"
+
+namespace fourd {
+
+// Why a text is not a view (or a file holds none): a German phrase without a full stop,
+// for the end of a sentence.
+struct view_refusal {
+    std::string reason;
+};
+
+// Longer texts are refused unread: a view needs a few hundred characters.
+inline constexpr std::size_t view_text_max = 4096;
+
+// The keys in the order the text form writes them; the last four are settings.
+inline constexpr std::array<std::string_view, entry_count + 4> view_keys = {
+    "x",  "y",      "z",       "w",  "seite", "orx",  "ory",       "orz",
+    "inskin", "outskin", "gr", "set", "axes", "precision", "size"};
+
+// With precision fix13 the reals must be single-precision values (as every view made by
+// the dialog, view_of_text or with_precision has them).
+std::string text_of(const view& v);
+
+// White space between the key=value pairs, any order; each entry exactly once, each
+// setting at most once (by default as in `view`). Safe for any bytes.
+std::variant<view, view_refusal> view_of_text(std::string_view text);
+
+// The eleven entries as the dialog reads them back, as picture files have always kept
+// them (4d-Eingaben): "%.9g" for single-precision reals, "%.17g" for doubles.
+std::string entries_text(const view& v);
+
+}  // namespace fourd
