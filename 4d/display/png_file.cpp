@@ -115,17 +115,6 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
     return reason;
 }
 
-// The process's umask, read once: reading it means setting it, and frames are written on
-// several threads at once.
-mode_t creation_mask() {
-    static const mode_t mask = [] {
-        const mode_t m = umask(0);
-        umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 }  // namespace
 
 std::string write_picture(const png_target& target, const screen& s, const picture_note& note) {
@@ -144,16 +133,8 @@ std::string write_picture(const png_target& target, const screen& s, const pictu
         }
     } removing{temp, made.place};
 
-    // mkstemp makes the file for its owner only: a file replaced keeps its permissions,
-    // a new one gets the usual ones.
-    struct stat old{};
-    mode_t mode = 0;
-    if (stat(target.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 0777;
-    } else {
-        mode = 0666 & ~creation_mask();
-    }
-    fchmod(made.fd, mode);
+    // mkstemp makes the file for its owner only.
+    fchmod(made.fd, static_cast<mode_t>(file_mode_for(target)));
 
     std::FILE* f = fdopen(made.fd, "wb");
     if (!f) {
