@@ -230,4 +230,12 @@ parsed_options parse_options(const std::vector<std::string>& args) {
     return r;
 }
 
+view with_settings(view v, const options& o) {
+    if (o.set) v.set = *o.set;
+    if (o.axes) v.axes = *o.axes;
+    if (o.size) v.size = *o.size;
+    if (o.numbers) v = with_precision(v, *o.numbers);
+    return v;
+}
+
 }  // namespace fourd

@@ -41,6 +41,9 @@ struct parsed_options {
 
 parsed_options parse_options(const std::vector<std::string>& args);
 
+// The view with the settings the command line gives: they override what a file says.
+view with_settings(view v, const options& o);
+
 extern const char* const usage_text;
 extern const char* const version_text;
 
