@@ -70,18 +70,11 @@ struct run_state {
 std::vector<unsigned> team_sizes(unsigned threads, unsigned team, int frames,
                                  std::size_t screens_most) {
     threads = std::max(threads, 1u);
-    if (team == 0) {
-        // Few frames: larger teams, so that every thread has work.
-        team = team_default;
-        const auto per_frame = (threads + static_cast<unsigned>(std::max(frames, 1)) - 1) /
-                               static_cast<unsigned>(std::max(frames, 1));
-        team = std::max(team, per_frame);
-    }
-    team = std::clamp(team, 1u, threads);
+    team = std::clamp(team ? team : team_default, 1u, threads);
+    // Fewer frames than teams: larger teams, so that every thread has work.
     std::size_t teams = threads / team;
     teams = std::min<std::size_t>(teams, static_cast<std::size_t>(std::max(frames, 1)));
     teams = std::min(teams, std::max<std::size_t>(screens_most, 2) - 1);
-    teams = std::max<std::size_t>(teams, 1);
     // The threads left over join the teams one each.
     std::vector<unsigned> sizes(teams, static_cast<unsigned>(threads / teams));
     for (std::size_t i = 0; i < threads % teams; ++i) ++sizes[i];

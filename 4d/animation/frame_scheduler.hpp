@@ -34,7 +34,7 @@ namespace fourd {
 struct frame_schedule {
     int first = 0, last = 0;       // the frames to make, first ... last
     unsigned threads = 0;          // computing threads in all; 0: one per processor it may use
-    unsigned team = 0;             // threads per frame; 0: team_default, more for few frames
+    unsigned team = 0;             // threads per frame; 0: team_default
     unsigned sinks = 2;            // threads that take the finished frames (1 when in order)
     bool in_order = false;         // the sink takes the frames in order
     std::size_t frame_bytes = 0;   // the memory of one frame's screen
@@ -43,8 +43,9 @@ struct frame_schedule {
 
 inline constexpr unsigned team_default = 2;
 
-// The team sizes for a schedule: threads shared out into teams of about `team`, no more
-// teams than frames or than screens the memory holds (one screen is kept for the sinks).
+// The team sizes for a schedule: threads shared out into teams of `team` (0: team_default),
+// the threads left over joining them one each, but no more teams than frames or than
+// screens the memory holds less one (kept for the sinks): then the teams are larger.
 std::vector<unsigned> team_sizes(unsigned threads, unsigned team, int frames,
                                  std::size_t screens_most);
 
