@@ -142,7 +142,6 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
         keep_on_file_size_limit();
         reporter says(total);
         first_failure failed;
-        plan.sinks = 2;
         const bool all = make_frames(
             plan, draw,
             [&](int k, const screen& s) {

@@ -32,14 +32,15 @@ TEST(FrameScheduler, TeamSizes) {
         std::size_t screens;
         std::vector<unsigned> sizes;
     } cases[] = {
-        {15, 0, 240, 100, {3, 2, 2, 2, 2, 2, 2}},  // the leftover thread joins a team
-        {15, 2, 240, 100, {3, 2, 2, 2, 2, 2, 2}},
+        {15, 0, 240, 100, std::vector<unsigned>(15, 1)},
+        {15, 2, 240, 100, {3, 2, 2, 2, 2, 2, 2}},  // the leftover thread joins a team
         {15, 4, 240, 100, {5, 5, 5}},
         {15, 1, 240, 100, std::vector<unsigned>(15, 1)},
         {15, 0, 3, 100, {5, 5, 5}},  // few frames: a team of all threads each
         {15, 0, 1, 100, {15}},
         {15, 0, 2, 100, {8, 7}},
-        {2, 0, 240, 100, {2}},
+        {2, 0, 240, 100, {1, 1}},
+        {2, 2, 240, 100, {2}},
         {1, 0, 240, 100, {1}},
         {4, 8, 240, 100, {4}},
         {15, 2, 240, 4, {5, 5, 5}},  // four screens: three teams, one screen for the sink

@@ -13,12 +13,15 @@
 // being drawn and the order never stalls.
 //
 // Every frame is drawn by the same walk whatever the teams are (the walk is exact for every
-// team size), so the frames do not depend on the split. Each team of up to four threads
-// keeps to processors of its own (the team places its members, picture/workers.hpp).
+// team size), so the frames do not depend on the split. Where the processors suffice, each
+// team keeps to processors of its own: a team of up to four places its members one to a
+// processor (picture/workers.hpp), and teams placed that way by themselves would share some.
 //
-// Measured with GCC 12.2 on AMD EPYC (Zen 3), 15 processors, gr = 350, 20/12, 640 x 480,
-// PNG frames (bench/frames_bench.cpp): see the README; teams of 2 made the most frames per
-// second.
+// Measured with GCC 12.2 on AMD EPYC (Zen 3), 15 processors shared with other work, 240
+// frames of a w sweep at gr = 350, 20/12, 640 x 480, to PNG files (bench/frames.sh): teams
+// of one thread made 430 frames a second, of two 360, of three 345 (of two unplaced 260);
+// the PNG files on three sink threads 3 % faster than on two, 20 % faster than on one. With
+// fewer frames than threads the teams grow, so that every thread has work.
 #pragma once
 
 #include <atomic>
@@ -35,13 +38,13 @@ struct frame_schedule {
     int first = 0, last = 0;       // the frames to make, first ... last
     unsigned threads = 0;          // computing threads in all; 0: one per processor it may use
     unsigned team = 0;             // threads per frame; 0: team_default
-    unsigned sinks = 2;            // threads that take the finished frames (1 when in order)
+    unsigned sinks = 3;            // threads that take the finished frames (1 when in order)
     bool in_order = false;         // the sink takes the frames in order
     std::size_t frame_bytes = 0;   // the memory of one frame's screen
     std::size_t memory = std::size_t{512} << 20;  // the most for the screens in flight
 };
 
-inline constexpr unsigned team_default = 2;
+inline constexpr unsigned team_default = 1;
 
 // The team sizes for a schedule: threads shared out into teams of `team` (0: team_default),
 // the threads left over joining them one each, but no more teams than frames or than
