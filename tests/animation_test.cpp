@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -321,6 +322,36 @@ TEST(Animation, AFrameThatCannotBeComputedRefusesTheRun) {
     EXPECT_EQ(r.out, texts::dialog);
     EXPECT_EQ(r.err, texts::frame_refused(2, "\"Aufloesung\" darf nicht 0 sein."));
     EXPECT_TRUE(dir.names().empty());
+}
+
+// A frame or GIF that cannot be written ends the run with status 1 and one line; the frames
+// written before stay, no temporary file does.
+TEST(Animation, AFileThatCannotBeWrittenEndsTheRun) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "f-02.png");
+    const run_result r = run_program(
+        program, with({"--frames", "5", "--sweep", "w=-1:1", "--threads", "1", "--png", dir / "f-%02d.png"},
+                      small_canvas),
+        small);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, texts::dialog);
+    EXPECT_EQ(r.err, texts::cannot_write(dir / "f-02.png", texts::is_a_folder));
+    for (const std::string& name : dir.names()) {
+        EXPECT_NE(name[0], '.') << name;
+        if (name != "f-02.png") {
+            EXPECT_TRUE(read_png(dir / name)) << name;
+        }
+    }
+
+    scratch_dir gif;
+    run_options limited;
+    limited.file_size_limit = 4096;
+    const run_result big = run_program(
+        program, with({"--frames", "20", "--sweep", "w=-1:1", "--gif", gif / "film.gif"}, small_canvas),
+        small, limited);
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err, texts::animation_failed(gif / "film.gif", texts::too_large));
+    EXPECT_TRUE(gif.names().empty());
 }
 
 // Every voxel runs 400 iterations in the plain walk: a frame takes a fraction of a second,
