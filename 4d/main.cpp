@@ -1,6 +1,7 @@
 // 4d: asks for eleven values (or takes a view from a file, --from), then draws the solid
 // body of the cubic Mandelbrot set's parameter space, slice by slice, in a 2:1 isometric
-// view. The view is all that decides the picture: the entries and the settings.
+// view. The view is all that decides the picture: the entries and the settings. With
+// --frames it makes an animation of many views instead (animate.hpp).
 #include <unistd.h>
 
 #include <exception>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+#include "animate.hpp"
 #include "display/display.hpp"
 #include "display/explorer_window.hpp"
 #include "display/interrupt.hpp"
@@ -55,7 +57,7 @@ int run(int argc, char** argv) {
 
     // A file that could never be written is refused before anyone types the entries.
     std::optional<png_target> target;
-    if (opts.png) {
+    if (opts.png && !opts.frames) {
         auto checked = check_png_target(*opts.png);
         if (const auto* r = std::get_if<target_refusal>(&checked)) {
             std::cerr << "4d: " << r->message << "\n";
@@ -76,7 +78,18 @@ int run(int argc, char** argv) {
             return 2;
         }
         v = std::get<view>(read);
-    } else {
+    }
+    // An animation's file and keyframes, too.
+    std::optional<animation_job> job;
+    if (opts.frames) {
+        auto planned = plan_animation(opts, with_settings(v, opts));
+        if (const auto* refused = std::get_if<std::string>(&planned)) {
+            std::cerr << "4d: " << *refused << "\n";
+            return 2;
+        }
+        job = std::get<animation_job>(std::move(planned));
+    }
+    if (!opts.from) {
         reader in(*std::cin.rdbuf());
         dialog_shown = true;
         const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1,
@@ -90,10 +103,8 @@ int run(int argc, char** argv) {
         v.e = std::get<entries>(read);
     }
     // The command line overrides the file.
-    if (opts.set) v.set = *opts.set;
-    if (opts.axes) v.axes = *opts.axes;
-    if (opts.size) v.size = *opts.size;
-    if (opts.numbers) v = with_precision(v, *opts.numbers);
+    v = with_settings(v, opts);
+    if (job) return animate(opts, *job, v, dialog_shown);
 
     // The cube it samples.
     const auto made = make_sampling(v);

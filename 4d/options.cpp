@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace fourd {
@@ -24,11 +25,29 @@ const char* const usage_text =
     "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
+    "Bilderfolgen:\n"
+    "  --frames N     N Bilder statt einem (1 bis 100000); ohne Datei im Fenster in\n"
+    "                 einer Schleife (Leertaste haelt an, Pfeiltasten blaettern)\n"
+    "  --sweep NAME=VON:BIS\n"
+    "                 einen Wert des Dialogs gleichmaessig von VON bis BIS aendern;\n"
+    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals)\n"
+    "  --to DATEI     von der Ansicht davor gleichmaessig zur Ansicht aus DATEI\n"
+    "                 (Schluesselbild, auch mehrmals)\n"
+    "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
+    "                 bild-%04d.png\n"
+    "  --gif DATEI    alle Bilder als ein GIF-Film\n"
+    "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
+    "  --frame-range A:B\n"
+    "                 nur die Bilder A bis B (von 0 an gezaehlt), etwa je Rechner\n"
+    "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
     "\n"
     "Die Ansicht von bild.png noch einmal, mit beiden kritischen Orbits:\n"
     "  4d --from bild.png --set both --png beide.png\n"
+    "\n"
+    "Durch die vierte Dimension: 48 Bilder, w von -1 bis 1, als GIF-Film:\n"
+    "  4d --from bild.png --frames 48 --sweep w=-1:1 --gif film.gif\n"
     "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
@@ -36,8 +55,54 @@ const char* const usage_text =
 
 const char* const version_text = "4d 1.0\n";
 
+namespace {
+
+// A whole number within lo ... hi, the whole text.
+std::optional<int> whole_within(const std::string& value, int lo, int hi) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || value.empty() ||
+        value[0] == '+' || n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+// What only an animation takes: the first such option given without --frames, if any; and
+// the refusals of combinations, once every option is read.
+std::string animation_error(options& o, const std::string& first_animation_option,
+                            const std::optional<std::string>& range) {
+    if (!o.frames) {
+        if (first_animation_option.empty()) return {};
+        return "Option " + first_animation_option + " braucht --frames N.";
+    }
+    if (o.gif && o.png) return "Die Optionen --gif und --png schliessen sich aus.";
+    if (o.fps && o.png) return "Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
+    if (o.png) {
+        o.pattern = pattern_of(*o.png);
+        if (!o.pattern)
+            return "Option --png braucht mit --frames ein Muster mit genau einer Bildnummer wie "
+                   "bild-%04d.png, nicht \"" + *o.png + "\".";
+    }
+    if (range) {
+        const std::size_t colon = range->find(':');
+        const int last = *o.frames - 1;
+        if (colon != std::string::npos) {
+            o.first_frame = whole_within(range->substr(0, colon), 0, last);
+            o.last_frame = whole_within(range->substr(colon + 1), 0, last);
+        }
+        if (!o.first_frame || !o.last_frame || *o.first_frame > *o.last_frame)
+            return "Option --frame-range braucht A:B mit 0 <= A <= B <= " + std::to_string(last) +
+                   ", nicht \"" + *range + "\".";
+    }
+    return {};
+}
+
+}  // namespace
+
 parsed_options parse_options(const std::vector<std::string>& args) {
     parsed_options r;
+    std::string first_animation_option;  // the first option only an animation takes
+    std::optional<std::string> range;    // --frame-range, read once the number of frames is known
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string value;
@@ -113,12 +178,64 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             r.opts.threads = n;
+        } else if (name == "--frames" || name == "--fps") {
+            if (!take_value()) return r;
+            const bool frames = name == "--frames";
+            const int most = frames ? frames_most : 100;
+            const auto n = whole_within(value, 1, most);
+            if (!n) {
+                r.error = "Option " + name + " braucht eine Zahl von 1 bis " + std::to_string(most) +
+                          ", nicht \"" + value + "\".";
+                return r;
+            }
+            (frames ? r.opts.frames : r.opts.fps) = *n;
+        } else if (name == "--sweep") {
+            if (!take_value()) return r;
+            const auto sw = sweep_named(value);
+            if (!sw) {
+                r.error = "Option --sweep braucht " + std::string(sweep_values) + ", nicht \"" +
+                          value + "\".";
+                return r;
+            }
+            for (const sweep& other : r.opts.sweeps)
+                if (other.entry == sw->entry) {
+                    r.error = "Option --sweep nennt " + std::string(name_of(sw->entry)) + " zweimal.";
+                    return r;
+                }
+            r.opts.sweeps.push_back(*sw);
+        } else if (name == "--to" || name == "--gif") {
+            if (!take_value()) return r;
+            if (value.empty()) {
+                r.error = "Option " + name + " braucht einen Dateinamen.";
+                return r;
+            }
+            if (name == "--to") {
+                r.opts.keys.push_back(value);
+            } else {
+                r.opts.gif = value;
+            }
+        } else if (name == "--frame-range") {
+            if (!take_value()) return r;
+            range = value;
         } else {
             r.error = "Unbekannte Option \"" + a + "\".";
             return r;
         }
+        if (first_animation_option.empty() &&
+            (name == "--sweep" || name == "--to" || name == "--gif" || name == "--fps" ||
+             name == "--frame-range"))
+            first_animation_option = name;
     }
+    r.error = animation_error(r.opts, first_animation_option, range);
     return r;
+}
+
+view with_settings(view v, const options& o) {
+    if (o.set) v.set = *o.set;
+    if (o.axes) v.axes = *o.axes;
+    if (o.size) v.size = *o.size;
+    if (o.numbers) v = with_precision(v, *o.numbers);
+    return v;
 }
 
 }  // namespace fourd

@@ -1,10 +1,14 @@
 // The command line: everything is optional; without options the picture goes to a window.
+// With --frames the program makes an animation (animate.hpp); the options that only make
+// sense there are refused without it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "animation/frame_pattern.hpp"
+#include "animation/frame_views.hpp"
 #include "view/view.hpp"
 
 namespace fourd {
@@ -17,6 +21,14 @@ struct options {
     std::optional<fourd::axes> axes;
     std::optional<precision> numbers;
     std::optional<canvas> size;
+    // An animation: this many frames, and what changes from one to the next.
+    std::optional<int> frames;
+    std::vector<sweep> sweeps;
+    std::vector<std::string> keys;    // --to FILE, in order
+    std::optional<frame_pattern> pattern;  // --png with --frames: the frames' file names
+    std::optional<std::string> gif;   // the frames as one animated GIF
+    std::optional<int> fps;           // frames per second of the GIF and the window
+    std::optional<int> first_frame, last_frame;  // --frame-range: only these frames
     unsigned threads = 0;             // 0: all hardware threads
     bool reference = false;           // the plain one-voxel-at-a-time walk
     bool help = false, version = false;
@@ -28,6 +40,9 @@ struct parsed_options {
 };
 
 parsed_options parse_options(const std::vector<std::string>& args);
+
+// The view with the settings the command line gives: they override what a file says.
+view with_settings(view v, const options& o);
 
 extern const char* const usage_text;
 extern const char* const version_text;

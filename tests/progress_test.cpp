@@ -30,6 +30,25 @@ TEST(Progress, Text) {
     for (const auto& c : cases) EXPECT_EQ(progress_text(c.z, c.gr), c.expected);
 }
 
+TEST(Progress, FramesText) {
+    const struct {
+        int done, total;
+        double left;
+        const char* expected;
+    } cases[] = {
+        {0, 240, -1, "Bild 0 von 240"},  // no pace yet
+        {12, 240, 2.01, "Bild 12 von 240 (noch 3 s)"},  // rounded up
+        {12, 240, 3, "Bild 12 von 240 (noch 3 s)"},
+        {239, 240, 0.001, "Bild 239 von 240 (noch 1 s)"},
+        {240, 240, 0, "Bild 240 von 240 (noch 0 s)"},
+        {1, 900, 59.5, "Bild 1 von 900 (noch 1 min 0 s)"},
+        {2, 900, 250, "Bild 2 von 900 (noch 4 min 10 s)"},
+        {2, 100000, 7384, "Bild 2 von 100000 (noch 2 h 3 min)"},
+        {1, 100000, 1e30, "Bild 1 von 100000 (noch 277777 h 46 min)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frames_text(c.done, c.total, c.left), c.expected);
+}
+
 // What arrives on fd: waits long for the expected length, then briefly for anything more.
 std::string drain(int fd, std::size_t expected = 0) {
     std::string got;

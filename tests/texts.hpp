@@ -59,11 +59,29 @@ inline const std::string usage =
     "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
+    "Bilderfolgen:\n"
+    "  --frames N     N Bilder statt einem (1 bis 100000); ohne Datei im Fenster in\n"
+    "                 einer Schleife (Leertaste haelt an, Pfeiltasten blaettern)\n"
+    "  --sweep NAME=VON:BIS\n"
+    "                 einen Wert des Dialogs gleichmaessig von VON bis BIS aendern;\n"
+    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals)\n"
+    "  --to DATEI     von der Ansicht davor gleichmaessig zur Ansicht aus DATEI\n"
+    "                 (Schluesselbild, auch mehrmals)\n"
+    "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
+    "                 bild-%04d.png\n"
+    "  --gif DATEI    alle Bilder als ein GIF-Film\n"
+    "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
+    "  --frame-range A:B\n"
+    "                 nur die Bilder A bis B (von 0 an gezaehlt), etwa je Rechner\n"
+    "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
     "\n"
     "Die Ansicht von bild.png noch einmal, mit beiden kritischen Orbits:\n"
     "  4d --from bild.png --set both --png beide.png\n"
+    "\n"
+    "Durch die vierte Dimension: 48 Bilder, w von -1 bis 1, als GIF-Film:\n"
+    "  4d --from bild.png --frames 48 --sweep w=-1:1 --gif film.gif\n"
     "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
@@ -172,5 +190,56 @@ inline std::string bad_view_chunk(const std::string& reason) {
 inline std::string bad_entries_chunk(const std::string& reason) {
     return "der Block 4d-Eingaben des Bildes ist ungueltig (" + reason + ")";
 }
+
+// Animations: options refused, and why.
+inline std::string needs_frames(const std::string& option) {
+    return "4d: Option " + option + " braucht --frames N.";
+}
+inline std::string count_wanted(const std::string& option, int most, const std::string& value) {
+    return "4d: Option " + option + " braucht eine Zahl von 1 bis " + std::to_string(most) +
+           ", nicht \"" + value + "\".";
+}
+inline const std::string sweep_values =
+    "NAME=VON:BIS mit NAME aus x, y, z, w, seite, inskin, outskin, gr und zwei Zahlen VON und "
+    "BIS (fuer inskin, outskin und gr ganze Zahlen von -32768 bis 32767)";
+inline std::string swept_twice(const std::string& name) {
+    return "4d: Option --sweep nennt " + name + " zweimal.";
+}
+inline std::string pattern_wanted(const std::string& value) {
+    return "4d: Option --png braucht mit --frames ein Muster mit genau einer Bildnummer wie "
+           "bild-%04d.png, nicht \"" + value + "\".";
+}
+inline const std::string gif_and_png = "4d: Die Optionen --gif und --png schliessen sich aus.";
+inline const std::string fps_with_png =
+    "4d: Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
+inline std::string range_wanted(int last, const std::string& value) {
+    return "4d: Option --frame-range braucht A:B mit 0 <= A <= B <= " + std::to_string(last) +
+           ", nicht \"" + value + "\".";
+}
+inline std::string keys_disagree(const std::string& file, const std::string& setting,
+                                 const std::string& is, const std::string& was) {
+    return "4d: Die Ansicht aus " + file + " hat " + setting + "=" + is + ", die Ansicht davor " +
+           setting + "=" + was +
+           "; Schluesselbilder muessen in set, axes, precision und size uebereinstimmen.\n";
+}
+// A frame that cannot be computed, refused after the dialog.
+inline std::string frame_refused(int k, const std::string& message) {
+    return "4d: Bild " + std::to_string(k) + ": " + message + "\n";
+}
+// On a terminal only: where the frames went.
+inline std::string frames_written(int n, const std::string& from, const std::string& to) {
+    return "4d: Die " + std::to_string(n) + " Bilder stehen in " + from + " bis " + to + ".\n";
+}
+inline std::string animation_written(const std::string& file) {
+    return "4d: Die Animation steht in " + file + ".\n";
+}
+inline std::string animation_failed(const std::string& file, const std::string& reason) {
+    return "4d: Die Animation konnte nicht nach " + file + " geschrieben werden: " + reason + ".\n";
+}
+inline const std::string frames_hint =
+    "4d: Mit --png MUSTER oder --gif DATEI macht 4d die Bilder ohne Fenster.\n";
+inline const std::string frames_done_window =
+    "4d: Alle Bilder sind fertig; die Leertaste haelt an, die Pfeiltasten blaettern, q oder "
+    "Escape schliesst das Fenster.\n";
 
 }  // namespace fourd::testing::texts

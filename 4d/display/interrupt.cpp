@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +14,26 @@
 namespace fourd {
 namespace {
 
-// The handler may only read memory prepared beforehand: the name is copied here first and
-// published through an atomic pointer, which the handler reads without locking.
-char doomed_name[PATH_MAX];
-std::atomic<const char*> doomed{nullptr};
+// The handler may only read memory prepared beforehand. Each place of the table is taken
+// by one thread, which copies the name into it and then publishes it through an atomic
+// pointer; the handler reads the pointers without locking.
+struct place {
+    std::atomic<bool> taken{false};
+    std::atomic<const char*> name{nullptr};
+    char buffer[PATH_MAX];
+};
+place places[temp_files_most];
 static_assert(std::atomic<const char*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The threads now making a file and entering it; the top bit is set once the handler runs.
+// The handler waits for the count to drop to zero before it removes the files, and a thread
+// that finds the bit set makes nothing more: so no file is made and left unnamed. Making a
+// file holds the signals back on its own thread, so that the handler never waits for the
+// thread it runs on.
+std::atomic<unsigned> making{0};
+constexpr unsigned ending = 1u << 31;
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 // The progress line: its terminal and its width, 0 when none is shown.
 std::atomic<int> line_fd{-1};
@@ -44,7 +60,7 @@ void put(int fd, const char* text, std::size_t n) {
 }
 
 extern "C" void on_interrupt(int sig) {
-    // Only async-signal-safe calls: write, unlink and _exit.
+    // Only async-signal-safe calls: write, unlink and _exit, and lock-free atomics.
     if (std::size_t width = line_width.load(); width > 0) {
         const int fd = line_fd.load();
         put(fd, "\r", 1);
@@ -52,7 +68,12 @@ extern "C" void on_interrupt(int sig) {
             put(fd, blanks.data(), std::min(width, blanks.size()));
         put(fd, "\r", 1);
     }
-    if (const char* p = doomed.load()) unlink(p);
+    making.fetch_or(ending);
+    // The others are inside mkstemp or copying a name: microseconds.
+    while ((making.load() & ~ending) != 0) {
+    }
+    for (place& p : places)
+        if (const char* name = p.name.load()) unlink(name);
     _exit(128 + sig);
 }
 
@@ -70,11 +91,50 @@ void end_on_interrupt() {
     }
 }
 
-void remove_on_interrupt(const char* path) {
-    doomed.store(nullptr);
-    if (!path || std::strlen(path) >= sizeof doomed_name) return;
-    std::strcpy(doomed_name, path);
-    doomed.store(doomed_name);
+temp_file make_temp_file(std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    for (unsigned m = making.load();;) {
+        // Once the handler runs on another thread the program is about to end.
+        if (m & ending) {
+            for (;;) pause();
+        }
+        if (making.compare_exchange_weak(m, m + 1)) break;
+    }
+    temp_file made;
+    int err = EMFILE;
+    for (int i = 0; i < temp_files_most && made.place < 0; ++i) {
+        bool free = false;
+        if (places[i].taken.compare_exchange_strong(free, true)) made.place = i;
+    }
+    if (made.place >= 0) {
+        made.fd = mkstemp(path.data());
+        err = errno;
+        place& p = places[made.place];
+        if (made.fd >= 0) {
+            std::memcpy(p.buffer, path.c_str(), path.size() + 1);
+            p.name.store(p.buffer);
+        } else {
+            p.taken.store(false);
+            made.place = -1;
+        }
+    }
+    making.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = err;
+    return made;
+}
+
+void release_temp_file(int place) {
+    if (place < 0 || place >= temp_files_most) return;
+    places[place].name.store(nullptr);
+    places[place].taken.store(false);
 }
 
 void erase_on_interrupt(int fd, std::size_t width) {

@@ -1,19 +1,37 @@
 // Interruption: SIGHUP, SIGINT and SIGTERM end the program at once, whichever thread they
 // reach and however long the current slice still takes, with status 128 + the signal's
-// number. A picture file that is still being written is removed first, so an interrupted
-// run leaves nothing behind, and a progress line shown on the terminal is blanked.
+// number. Every picture file still being written is removed first (an animation writes
+// several at a time), so an interrupted run leaves no partial file behind, and a progress
+// line shown on the terminal is blanked.
+//
+// The files are temporary files beside their final names, kept in a small fixed table the
+// handler reads without locking. A file is made and entered in one step that the handler
+// waits for: no interruption falls between the two, on any thread.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace fourd {
 
 // Installs the handlers; before any display is opened, so that the window library keeps them.
 void end_on_interrupt();
 
-// Names the file the handler removes (null: none any more). The name is copied; one that
-// is too long for a path is not taken.
-void remove_on_interrupt(const char* path);
+// How many temporary files may exist at once.
+inline constexpr int temp_files_most = 32;
+
+// A temporary file the handler removes, until it is released.
+struct temp_file {
+    int fd = -1;     // -1: none was made, errno says why (EMFILE: the table is full)
+    int place = -1;  // in the table, for release_temp_file
+};
+
+// Makes the file with mkstemp(path), path ending in "XXXXXX" and holding the file's name
+// afterwards, and enters it in the table.
+temp_file make_temp_file(std::string& path);
+
+// The handler no longer removes the file: it has been renamed or removed.
+void release_temp_file(int place);
 
 // Names the line the handler blanks: width characters at the start of the cursor's line
 // on fd (width 0: none).

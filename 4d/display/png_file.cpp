@@ -1,7 +1,8 @@
 // The picture as a palette PNG. Nothing is made before the picture is complete: then the
 // file is written beside its final name and renamed over it, so that no partial picture
 // is ever left under that name; when writing fails or is interrupted, the file beside it
-// is removed.
+// is removed. The display for one picture, and the writer the frames of an animation use
+// (png_file.hpp), on any thread.
 #include <png.h>
 #include <signal.h>
 #include <zlib.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "display/display.hpp"
+#include "display/png_file.hpp"
 #include "display/interrupt.hpp"
 #include "display/png_file.hpp"
 #include "display/progress.hpp"
@@ -115,14 +117,48 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
     return reason;
 }
 
+std::string write_picture(const png_target& target, const screen& s, const picture_note& note) {
+    std::string temp = target.folder + "/." + target.name + ".XXXXXX";
+    const temp_file made = make_temp_file(temp);
+    if (made.fd < 0) return file_error_text(errno);
+    // Until the rename the file beside the target goes on every way out, exceptions
+    // included, and before any message: writing one to a closed pipe would end the program.
+    struct remover {
+        const std::string& temp;
+        int place;
+        ~remover() {
+            if (place < 0) return;
+            unlink(temp.c_str());
+            release_temp_file(place);  // only now: an interruption in between still removes it
+        }
+    } removing{temp, made.place};
+
+    // mkstemp makes the file for its owner only.
+    fchmod(made.fd, static_cast<mode_t>(file_mode_for(target)));
+
+    std::FILE* f = fdopen(made.fd, "wb");
+    if (!f) {
+        const int err = errno;
+        close(made.fd);
+        return file_error_text(err);
+    }
+    std::string reason = write_png(f, s, note);
+    if (reason.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
+        reason = file_error_text(errno);
+    if (std::fclose(f) != 0 && reason.empty()) reason = file_error_text(errno);
+    if (!reason.empty()) return reason;
+    if (std::rename(temp.c_str(), target.path.c_str()) != 0) return file_error_text(errno);
+    release_temp_file(made.place);  // after the rename, so there is no moment it would be kept
+    removing.place = -1;
+    return {};
+}
+
 namespace {
 
 class png_display final : public display {
 public:
     png_display(png_target target, picture_note note)
         : target_(std::move(target)), note_(std::move(note)) {}
-
-    ~png_display() override { drop_temp(); }
 
     bool slice_done(const screen&, int z, int gr) override {
         progress_.slice_done(z, gr);
@@ -131,9 +167,7 @@ public:
 
     int finish(const screen& s) override {
         progress_.erase();
-        if (const std::string reason = write_file(s); !reason.empty()) {
-            // Before the message: writing it to a closed pipe would end the program.
-            drop_temp();
+        if (const std::string reason = write_picture(target_, s, note_); !reason.empty()) {
             tell("Das Bild konnte nicht nach " + target_.given + " geschrieben werden: " + reason +
                  ".");
             return 1;
@@ -143,59 +177,6 @@ public:
     }
 
 private:
-    void drop_temp() {
-        if (temp_.empty()) return;
-        unlink(temp_.c_str());
-        remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
-        temp_.clear();
-    }
-
-    // Makes the file beside the target, writes the picture into it and puts it in the
-    // target's place. Returns why it failed, or nothing.
-    std::string write_file(const screen& s) {
-        std::string temp = target_.folder + "/." + target_.name + ".XXXXXX";
-        // The file and the handler's knowledge of it come into being together.
-        sigset_t stop, before;
-        sigemptyset(&stop);
-        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
-        pthread_sigmask(SIG_BLOCK, &stop, &before);
-        const int fd = mkstemp(temp.data());
-        const int made = errno;
-        if (fd >= 0) remove_on_interrupt(temp.c_str());
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (fd < 0) return file_error_text(made);
-        temp_ = std::move(temp);
-
-        // mkstemp makes the file for its owner only: a file replaced keeps its permissions,
-        // a new one gets the usual ones.
-        struct stat old{};
-        mode_t mode = 0;
-        if (stat(target_.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-            mode = old.st_mode & 0777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-
-        std::FILE* f = fdopen(fd, "wb");
-        if (!f) {
-            const int err = errno;
-            close(fd);
-            return file_error_text(err);
-        }
-        std::string reason = write_png(f, s, note_);
-        if (reason.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
-            reason = file_error_text(errno);
-        if (std::fclose(f) != 0 && reason.empty()) reason = file_error_text(errno);
-        if (!reason.empty()) return reason;
-        if (std::rename(temp_.c_str(), target_.path.c_str()) != 0) return file_error_text(errno);
-        remove_on_interrupt(nullptr);  // after the rename, so there is no moment it would be kept
-        temp_.clear();
-        return {};
-    }
-
     // One line on standard error. On a terminal the last prompt may still be open on its
     // line when no progress line has ended it.
     void tell(const std::string& text) {
@@ -205,7 +186,6 @@ private:
 
     png_target target_;
     picture_note note_;
-    std::string temp_;  // the file beside the target while it exists
     progress_line progress_{STDERR_FILENO};  // on a terminal only; erased when it goes
 };
 

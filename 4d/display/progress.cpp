@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "display/interrupt.hpp"
 
@@ -16,6 +17,21 @@ std::string progress_text(int z, int gr) {
            std::to_string(percent) + " %)";
 }
 
+std::string frames_text(int done, int total, double seconds_left) {
+    std::string text = "Bild " + std::to_string(done) + " von " + std::to_string(total);
+    if (!(seconds_left >= 0)) return text;
+    const long s = static_cast<long>(std::ceil(std::min(seconds_left, 1e9)));
+    text += " (noch ";
+    if (s >= 3600) {
+        text += std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+    } else if (s >= 60) {
+        text += std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    } else {
+        text += std::to_string(s) + " s";
+    }
+    return text + ")";
+}
+
 bool prompt_left_open() { return isatty(STDOUT_FILENO) == 1; }
 
 progress_line::progress_line(int fd, bool after_prompt, clock::time_point start)
@@ -23,11 +39,16 @@ progress_line::progress_line(int fd, bool after_prompt, clock::time_point start)
 
 void progress_line::slice_done(int z, int gr, clock::time_point now) {
     if (!terminal_ || now - last_ < interval) return;
+    show(progress_text(z, gr), now);
+}
+
+void progress_line::show(const std::string& text, clock::time_point now) {
+    if (!terminal_ || now - last_ < interval) return;
     last_ = now;
     std::string line = after_prompt_ ? "\n\r" : "\r";
     after_prompt_ = false;
     const std::size_t start = line.size();
-    line += progress_text(z, gr);
+    line += text;
     const std::size_t width = line.size() - start;
     if (width < width_) line.append(width_ - width, ' ');  // covers a longer line before
     put(line);

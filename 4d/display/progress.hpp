@@ -1,5 +1,6 @@
-// The progress line on a terminal while the picture is drawn into a file: one line,
-// rewritten in place, gone when the picture is done or the run is interrupted.
+// The progress line on a terminal while the picture is drawn into a file, or the frames of
+// an animation are made: one line, rewritten in place, gone when the work is done or the run
+// is interrupted.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,10 @@ namespace fourd {
 
 // The line after slice z (counted from 0) of gr, e.g. "Schicht 12 von 100 (12 %)".
 std::string progress_text(int z, int gr);
+
+// The line after done of total frames, with the time left when it is known (seconds_left
+// >= 0), rounded up, e.g. "Bild 12 von 240 (noch 3 s)", "Bild 2 von 900 (noch 4 min 10 s)".
+std::string frames_text(int done, int total, double seconds_left = -1);
 
 // Whether the last prompt of the dialog may still stand open on its line: whenever the
 // prompts went to a terminal, as entries piped in or typed ahead on one line leave no Enter
@@ -32,6 +37,8 @@ public:
     progress_line& operator=(const progress_line&) = delete;
 
     void slice_done(int z, int gr, clock::time_point now = clock::now());
+    // Shows text, at most once an interval.
+    void show(const std::string& text, clock::time_point now = clock::now());
     // Blanks the line, if one is shown, and puts the cursor back at its start.
     void erase();
     // Whether the prompt's line may still be open: nothing has been shown below it yet.

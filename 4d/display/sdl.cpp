@@ -2,12 +2,17 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 
 namespace fourd {
 namespace {
 
 constexpr const char* sdl_library = "libSDL2-2.0.so.0";
+
+// Room kept free below the picture for a title bar when choosing the enlargement.
+constexpr int title_bar_room = 48;
 
 }  // namespace
 
@@ -35,6 +40,52 @@ const sdl_functions* load_sdl(std::string& why) {
         return nullptr;
     }
     return &loaded;
+}
+
+bool start_desktop_video(const sdl_functions& sdl, std::string& why) {
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
+    if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
+        if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
+        why = sdl.GetError();
+        return false;
+    }
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? v : nullptr;
+    };
+    const char* x11 = set("DISPLAY");
+    const char* wayland = set("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+        why = "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt";
+        return false;
+    }
+    why.clear();
+    // In SDL's own order of preference.
+    for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
+        const std::string driver = sdl.GetVideoDriver(i);
+        const char* where = driver == "x11" ? x11 : driver == "wayland" ? wayland : nullptr;
+        if (!where) continue;
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
+        if (!why.empty()) why += "; ";
+        why += std::string(sdl.GetError()) + " (" + where + ")";
+    }
+    if (why.empty()) why = "SDL kennt weder x11 noch wayland";
+    return false;
+}
+
+int desktop_enlargement(const sdl_functions& sdl, int display, int width, int height) {
+    SDL_Rect room{};
+    if (sdl.GetDisplayUsableBounds(display, &room) != 0) {
+        SDL_DisplayMode mode{};
+        if (sdl.GetDesktopDisplayMode(display, &mode) != 0) return 1;
+        room.w = mode.w;
+        room.h = mode.h;
+    }
+    return std::max(1, std::min(room.w / width, (room.h - title_bar_room) / height));
 }
 
 }  // namespace fourd

@@ -45,7 +45,8 @@ namespace fourd {
     X(ShowWindow) \
     X(StartTextInput) \
     X(UnlockTexture) \
-    X(WaitEvent)
+    X(WaitEvent) \
+    X(WaitEventTimeout)
 
 struct sdl_functions {
 #define FOURD_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
@@ -56,5 +57,15 @@ struct sdl_functions {
 // Loads SDL and its functions, once; null, and why, when it cannot. The library stays for
 // the rest of the program (SDL may leave threads and handlers of its own behind).
 const sdl_functions* load_sdl(std::string& why);
+
+// What every window of the program does alike:
+// Sets the hints (the signals stay the program's own, the screen saver may run, pixels stay
+// sharp) and starts SDL's video on a real desktop only. Left to itself SDL falls back to
+// drivers such as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names
+// (SDL_VIDEODRIVER) is taken as is. False, and why, when there is none.
+bool start_desktop_video(const sdl_functions& sdl, std::string& why);
+// The largest whole enlargement of a width x height picture that fits on the desktop of
+// the given display, at least 1.
+int desktop_enlargement(const sdl_functions& sdl, int display, int width, int height);
 
 }  // namespace fourd

@@ -69,6 +69,18 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
                           "."};
 }
 
+unsigned file_mode_for(const png_target& t) {
+    struct stat old{};
+    if (stat(t.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
+    // Reading the umask means setting it: once, for all threads.
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return 0666 & ~mask;
+}
+
 std::string file_error_text(int err) {
     switch (err) {
         case ENOENT: return "Datei oder Ordner fehlt";

@@ -24,6 +24,10 @@ struct target_refusal {
 // an ordinary file that may be written.
 std::variant<png_target, target_refusal> check_png_target(const std::string& given);
 
+// The permissions of a file made for the target: those of the file it replaces, otherwise
+// the usual ones (0666 less the umask). Safe on several threads at once.
+unsigned file_mode_for(const png_target& t);
+
 // A system error number as a short German phrase for a message, e.g. "die Datei wird zu
 // gross" for EFBIG; numbers without a phrase of their own give the system's text.
 std::string file_error_text(int err);

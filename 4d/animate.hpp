@@ -1,0 +1,33 @@
+// An animation (--frames), from the command line to the last frame. Before the dialog: the
+// file the frames go to (the first frame's PNG file, or the GIF) and the keyframes (--to),
+// which must agree with the first view in their settings; after it: every frame's view,
+// before the first frame is made; then the frames, made by the frame scheduler into PNG
+// files, one GIF or a window that plays them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "display/target.hpp"
+#include "options.hpp"
+#include "view/view.hpp"
+
+namespace fourd {
+
+// What is known of an animation before the dialog.
+struct animation_job {
+    std::vector<view> keys;         // the keyframes after the first view, with the command line's settings
+    std::optional<png_target> gif;  // the GIF's file, with --gif
+};
+
+// settings: the first view's settings as they will be (the --from file's, or the defaults,
+// with the command line's). The refusal is one line without "4d: ".
+std::variant<animation_job, std::string> plan_animation(const options& o, const view& settings);
+
+// Makes the frames from the first view; returns the exit status. after_dialog: the dialog
+// was written, so that a message on a terminal may have to start a line of its own.
+int animate(const options& o, const animation_job& job, const view& first, bool after_dialog);
+
+}  // namespace fourd

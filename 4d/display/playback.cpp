@@ -1,0 +1,268 @@
+#include "display/playback.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "display/sdl.hpp"
+#include "entry/dialog.hpp"
+
+namespace fourd {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// Six bits to eight, rounded, as in the PNG file.
+std::uint32_t to8(int v) {
+    v = std::clamp(v, 0, 63);
+    return static_cast<std::uint32_t>((v * 255 + 31) / 63);
+}
+
+// Runs of one colour: a byte with the colour in its high half and the length less one in its
+// low half; 15 there means the length less 16 follows, 7 bits a byte, lowest first.
+std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < pixels.size();) {
+        const std::uint8_t c = pixels[at] & 15;
+        std::size_t n = 1;
+        while (at + n < pixels.size() && pixels[at + n] == pixels[at]) ++n;
+        at += n;
+        if (n < 16) {
+            out.push_back(static_cast<std::uint8_t>(c << 4 | (n - 1)));
+            continue;
+        }
+        out.push_back(static_cast<std::uint8_t>(c << 4 | 15));
+        for (std::size_t rest = n - 16;; rest >>= 7) {
+            const auto low = static_cast<std::uint8_t>(rest & 127);
+            if (rest < 128) {
+                out.push_back(low);
+                break;
+            }
+            out.push_back(static_cast<std::uint8_t>(low | 128));
+        }
+    }
+    return out;
+}
+
+void unpack(const std::vector<std::uint8_t>& runs, std::vector<std::uint8_t>& pixels) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < runs.size() && at < pixels.size();) {
+        const std::uint8_t b = runs[i++];
+        std::size_t n = (b & 15u) + 1;
+        if (n == 16) {
+            std::size_t rest = 0;
+            for (int shift = 0; i < runs.size(); shift += 7) {
+                const std::uint8_t part = runs[i++];
+                rest |= static_cast<std::size_t>(part & 127) << shift;
+                if (!(part & 128)) break;
+            }
+            n += rest;
+        }
+        n = std::min(n, pixels.size() - at);
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(at), n, static_cast<std::uint8_t>(b >> 4));
+        at += n;
+    }
+}
+
+bool wants_to_stop(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) return true;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    return e.type == SDL_KEYDOWN &&
+           (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_q);
+}
+
+}  // namespace
+
+struct player_state {
+    const sdl_functions* sdl = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0, first = 0, count = 0;
+    clock::duration period{};
+
+    std::mutex lock;  // guards the frames, the colours and ended
+    std::vector<std::vector<std::uint8_t>> frames;  // by k - first; empty until made
+    std::vector<bool> made;
+    std::array<std::uint32_t, palette_size> argb{};
+    bool ended = false;
+
+    std::vector<std::uint8_t> pixels;  // the frame shown, on the window's thread
+
+    ~player_state() {
+        if (!sdl) return;
+        if (texture) sdl->DestroyTexture(texture);
+        if (renderer) sdl->DestroyRenderer(renderer);
+        if (window) sdl->DestroyWindow(window);
+        sdl->Quit();
+    }
+
+    // Whether frame i (counted from first) is made; then its pixels are in `pixels`.
+    bool fetch(int i) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!made[static_cast<std::size_t>(i)]) return false;
+        unpack(frames[static_cast<std::size_t>(i)], pixels);
+        return true;
+    }
+    bool over() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return ended;
+    }
+
+    void present(bool any) {
+        if (any) {
+            void* to = nullptr;
+            int pitch = 0;
+            if (sdl->LockTexture(texture, nullptr, &to, &pitch) == 0) {
+                std::array<std::uint32_t, palette_size> colours;
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    colours = argb;
+                }
+                for (int y = 0; y < height; ++y) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(to) +
+                                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+                    const std::uint8_t* from =
+                        &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+                    for (int x = 0; x < width; ++x) row[x] = colours[from[x] & 15];
+                }
+                sdl->UnlockTexture(texture);
+            }
+        }
+        sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        sdl->RenderClear(renderer);
+        if (any) sdl->RenderCopy(renderer, texture, nullptr, nullptr);
+        sdl->RenderPresent(renderer);
+    }
+};
+
+frame_player::frame_player(std::unique_ptr<player_state> s) : state_(std::move(s)) {}
+frame_player::~frame_player() = default;
+
+void frame_player::add(int k, const screen& s) {
+    std::vector<std::uint8_t> runs = packed(s.pixels);  // outside the lock
+    const std::lock_guard<std::mutex> hold(state_->lock);
+    const auto i = static_cast<std::size_t>(k - state_->first);
+    if (i >= state_->frames.size()) return;
+    state_->frames[i] = std::move(runs);
+    state_->made[i] = true;
+    for (int c = 0; c < palette_size; ++c) {
+        const rgb v = s.shown(c);
+        state_->argb[static_cast<std::size_t>(c)] = 0xff000000u | to8(v.r) << 16 | to8(v.g) << 8 | to8(v.b);
+    }
+}
+
+void frame_player::making_ended() {
+    const std::lock_guard<std::mutex> hold(state_->lock);
+    state_->ended = true;
+}
+
+void frame_player::play() {
+    player_state& st = *state_;
+    const sdl_functions& sdl = *st.sdl;
+    int shown = -1;   // the frame on the screen, -1 before the first
+    int wanted = 0;   // the frame to show as soon as it is made
+    bool paused = false;
+    clock::time_point due = clock::now();
+    const auto step = [&](int by) {
+        const int from = wanted != shown ? wanted : std::max(shown, 0);
+        wanted = ((from + by) % st.count + st.count) % st.count;
+    };
+    for (;;) {
+        const auto now = clock::now();
+        if (!paused && shown == wanted && now >= due) step(1);
+        if (wanted != shown && (paused || now >= due)) {
+            if (st.fetch(wanted)) {
+                st.present(true);
+                shown = wanted;
+                // Behind by more than a frame (one was awaited): the next one a frame later.
+                due += st.period;
+                if (due < now) due = now + st.period;
+            } else if (st.over()) {
+                return;  // it will never come: the making ended early
+            }
+        }
+
+        // Events until the next frame is due; every 10 ms while one is awaited.
+        int ms = 100;
+        if (wanted != shown) {
+            ms = 10;
+        } else if (!paused) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now());
+            ms = static_cast<int>(std::clamp<long long>(left.count(), 1, 100));
+        }
+        SDL_Event e;
+        for (bool got = sdl.WaitEventTimeout(&e, ms) != 0; got; got = sdl.PollEvent(&e) != 0) {
+            if (wants_to_stop(e)) return;
+            if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) st.present(shown >= 0);
+            if (e.type != SDL_KEYDOWN) continue;
+            switch (e.key.keysym.sym) {
+                case SDLK_SPACE:
+                    paused = !paused;
+                    due = clock::now() + st.period;
+                    break;
+                case SDLK_RIGHT:
+                case SDLK_DOWN:
+                    if (paused) step(1);
+                    break;
+                case SDLK_LEFT:
+                case SDLK_UP:
+                    if (paused) step(-1);
+                    break;
+                default: break;
+            }
+        }
+    }
+}
+
+namespace {
+
+opened_player failed(const sdl_functions* sdl, const std::string& why) {
+    if (sdl) sdl->Quit();
+    return {nullptr, "Kein Fenster: " + why};
+}
+
+}  // namespace
+
+opened_player open_player(int width, int height, int first, int last, int fps) {
+    std::string why;
+    const sdl_functions* sdl = load_sdl(why);
+    if (!sdl) return failed(nullptr, why);
+    if (!start_desktop_video(*sdl, why)) return failed(sdl, why);
+
+    auto st = std::make_unique<player_state>();
+    st->sdl = sdl;
+    st->width = width;
+    st->height = height;
+    st->first = first;
+    st->count = last - first + 1;
+    st->period = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / fps;
+    st->frames.resize(static_cast<std::size_t>(st->count));
+    st->made.resize(static_cast<std::size_t>(st->count));
+    st->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+
+    const int k = desktop_enlargement(*sdl, 0, width, height);
+    // Hidden until the renderer is set up: making one may replace the window by another.
+    const std::string title(program_title);
+    st->window = sdl->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width * k, height * k,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!st->window) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
+    st->renderer = sdl->CreateRenderer(st->window, -1, 0);
+    if (!st->renderer) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
+    // The frames keep their shape and whole-pixel enlargement whatever the window's size.
+    sdl->RenderSetLogicalSize(st->renderer, width, height);
+    sdl->RenderSetIntegerScale(st->renderer, SDL_TRUE);
+    st->texture = sdl->CreateTexture(st->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!st->texture) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
+    sdl->ShowWindow(st->window);
+    st->present(false);
+    return {std::make_unique<frame_player>(std::move(st)), {}};
+}
+
+}  // namespace fourd
