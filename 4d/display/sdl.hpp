@@ -38,6 +38,8 @@ namespace fourd {
     X(RenderCopy) \
     X(RenderFillRect) \
     X(RenderPresent) \
+    X(RenderSetIntegerScale) \
+    X(RenderSetLogicalSize) \
     X(SetHint) \
     X(SetRenderDrawBlendMode) \
     X(SetRenderDrawColor) \

@@ -1,6 +1,5 @@
 #include "display/snapshot.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,39 +19,30 @@ namespace {
 // Numbers beyond this are not tried: a folder with a million pictures is full enough.
 constexpr int most_numbers = 1'000'000;
 
-// The picture in a new hidden file of the folder; its name, or why not (in why).
-std::string written_apart(const screen& s, const picture_note& note, const std::string& folder,
-                          std::string& why) {
-    std::string temp = folder + "/.4d-XXXXXX";
-    // The file and the interruption handler's knowledge of it come into being together.
-    sigset_t stop, before;
-    sigemptyset(&stop);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
-    pthread_sigmask(SIG_BLOCK, &stop, &before);
-    const int fd = mkstemp(temp.data());
-    const int made = errno;
-    if (fd >= 0) remove_on_interrupt(temp.c_str());
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (fd < 0) {
-        why = file_error_text(made);
-        return {};
+// The picture in a new hidden file of the folder, entered with the interruption handler:
+// its name and place in the handler's table, or why not (in why).
+temp_file written_apart(const screen& s, const picture_note& note, const std::string& folder,
+                        std::string& temp, std::string& why) {
+    temp = folder + "/.4d-XXXXXX";
+    const temp_file made = make_temp_file(temp);
+    if (made.fd < 0) {
+        why = file_error_text(errno);
+        return made;
     }
     // mkstemp makes the file for its owner only; a picture gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* f = fdopen(fd, "wb");
+    fchmod(made.fd, static_cast<mode_t>(new_file_mode()));
+    std::FILE* f = fdopen(made.fd, "wb");
     if (!f) {
         why = file_error_text(errno);
-        close(fd);
+        close(made.fd);
     } else {
         why = write_png(f, s, note);
         if (why.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) why = file_error_text(errno);
         if (std::fclose(f) != 0 && why.empty()) why = file_error_text(errno);
     }
-    if (why.empty()) return temp;
+    if (why.empty()) return made;
     unlink(temp.c_str());
-    remove_on_interrupt(nullptr);
+    release_temp_file(made.place);
     return {};
 }
 
@@ -67,8 +57,9 @@ std::string snapshot_name(int number) {
 snapshot save_snapshot(const screen& s, const picture_note& note, const std::string& folder,
                        int from) {
     snapshot r;
-    const std::string temp = written_apart(s, note, folder, r.why);
-    if (temp.empty()) return r;
+    std::string temp;
+    const temp_file made = written_apart(s, note, folder, temp, r.why);
+    if (made.fd < 0) return r;
     for (int n = std::max(from, 1); n < most_numbers; ++n) {
         const std::string name = snapshot_name(n);
         const std::string path = folder + "/" + name;
@@ -91,7 +82,7 @@ snapshot save_snapshot(const screen& s, const picture_note& note, const std::str
     }
     if (r.name.empty() && r.why.empty()) r.why = "alle Namen 4d-NNNN.png sind vergeben";
     unlink(temp.c_str());
-    remove_on_interrupt(nullptr);  // only now: an interruption in between still removes it
+    release_temp_file(made.place);  // only now: an interruption in between still removes it
     return r;
 }
 

@@ -69,9 +69,7 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
                           "."};
 }
 
-unsigned file_mode_for(const png_target& t) {
-    struct stat old{};
-    if (stat(t.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
+unsigned new_file_mode() {
     // Reading the umask means setting it: once, for all threads.
     static const mode_t mask = [] {
         const mode_t m = umask(0);
@@ -79,6 +77,12 @@ unsigned file_mode_for(const png_target& t) {
         return m;
     }();
     return 0666 & ~mask;
+}
+
+unsigned file_mode_for(const png_target& t) {
+    struct stat old{};
+    if (stat(t.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 0777;
+    return new_file_mode();
 }
 
 std::string file_error_text(int err) {

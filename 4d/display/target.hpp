@@ -27,6 +27,8 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
 // The permissions of a file made for the target: those of the file it replaces, otherwise
 // the usual ones (0666 less the umask). Safe on several threads at once.
 unsigned file_mode_for(const png_target& t);
+// The usual permissions of a new file: 0666 less the umask. Safe on several threads at once.
+unsigned new_file_mode();
 
 // A system error number as a short German phrase for a message, e.g. "die Datei wird zu
 // gross" for EFBIG; numbers without a phrase of their own give the system's text.
