@@ -14,7 +14,7 @@
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
 #include "texts.hpp"
-#include "x_server.hpp"
+#include "x_display.hpp"
 
 namespace fourd {
 namespace {
@@ -97,7 +97,7 @@ TEST(Playback, PlaysTheFramesInALoopPausesAndSteps) {
         Display* d = x.display();
         ASSERT_NE(d, nullptr);
         running_program p(program, animation("5"), small, testing::window_mode(x.name()));
-        const Window w = testing::wait_for_window(d, texts::window_title, p);
+        const Window w = testing::wait_for_window(d, p);
         ASSERT_NE(w, 0u);
 
         // It plays: the frames come in order, round the loop.

@@ -61,7 +61,7 @@ inline std::optional<std::string> find_in_path(const std::string& name) {
 
 // Skips the test where there is no Xvfb.
 #define FOURD_NEEDS_XVFB()                                                                    \
-    if (!find_in_path("Xvfb"))                                                                 \
+    if (!::fourd::testing::find_in_path("Xvfb"))                                               \
     GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): no X server "  \
                     "to open the window on"
 
@@ -131,14 +131,15 @@ private:
 };
 
 // The program's window once it is on the screen, or 0.
-inline Window find_window(Display* d) {
+// The window of that title once it is on the screen, or 0.
+inline Window find_window(Display* d, const std::string& title = texts::window_title) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned n = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
     for (unsigned i = 0; i < n && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes a{};
-        if (XFetchName(d, children[i], &name) && name && name == texts::window_title &&
+        if (XFetchName(d, children[i], &name) && name && name == title &&
             XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
             found = children[i];
         if (name) XFree(name);
@@ -147,11 +148,12 @@ inline Window find_window(Display* d) {
     return found;
 }
 
-inline Window wait_for_window(Display* d, running_program& p) {
+inline Window wait_for_window(Display* d, running_program& p,
+                              const std::string& title = texts::window_title) {
     const auto until = std::chrono::steady_clock::now() + 60s;
     for (; std::chrono::steady_clock::now() < until && !p.wait(0ms); std::this_thread::sleep_for(10ms))
-        if (const Window w = find_window(d)) return w;
-    ADD_FAILURE() << "no window \"" << texts::window_title << "\"; " << p.result().err;
+        if (const Window w = find_window(d, title)) return w;
+    ADD_FAILURE() << "no window \"" << title << "\"; " << p.result().err;
     return 0;
 }
 
@@ -186,6 +188,21 @@ inline picture grab(Display* d, Window w) {
 // How the window differs from the picture in the file: every screen pixel a k x k block of
 // its colour, k as large as the window allows, the rest of the window black. Empty when
 // it shows exactly that.
+// Whether the window shows exactly the picture: every pixel a k x k block of its colour, k
+// as large as the window allows, centred, the rest of the window black.
+inline bool shows(const picture& shot, const picture& file) {
+    if (file.width == 0 || shot.width < file.width || shot.height < file.height) return false;
+    const int k = std::min(shot.width / file.width, shot.height / file.height);
+    const int left = (shot.width - file.width * k) / 2, top = (shot.height - file.height * k) / 2;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const int fx = (x - left) / k, fy = (y - top) / k;
+            const bool inside = x >= left && y >= top && fx < file.width && fy < file.height;
+            if (shot.at(x, y) != (inside ? file.at(fx, fy) : 0)) return false;
+        }
+    return true;
+}
+
 inline std::string differences(const picture& shot, const picture& file) {
     if (shot.width < file.width || shot.height < file.height) return "window too small";
     const int k = std::min(shot.width / file.width, shot.height / file.height);

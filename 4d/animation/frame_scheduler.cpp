@@ -14,18 +14,6 @@
 namespace fourd {
 namespace {
 
-// The processors the calling thread may run on; empty if unknown.
-std::vector<int> allowed_processors() {
-    std::vector<int> cpus;
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &set)) cpus.push_back(c);
-#endif
-    return cpus;
-}
-
 // Keeps the calling thread, and the team it makes afterwards, to these processors.
 void keep_to(const std::vector<int>& cpus) {
 #if defined(__linux__)

@@ -108,39 +108,6 @@ private:
     clock::time_point next_poll_{}, next_present_{};
 };
 
-// Starts SDL's video on a real desktop only. Left to itself SDL falls back to drivers such
-// as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names is taken as is.
-bool start_video(std::string& why) {
-    if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
-        if (sdl_lib->Init(SDL_INIT_VIDEO) == 0) return true;
-        why = sdl_lib->GetError();
-        return false;
-    }
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v ? v : nullptr;
-    };
-    const char* x11 = set("DISPLAY");
-    const char* wayland = set("WAYLAND_DISPLAY");
-    if (!x11 && !wayland) {
-        why = "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt";
-        return false;
-    }
-    why.clear();
-    // In SDL's own order of preference.
-    for (int i = 0; i < sdl_lib->GetNumVideoDrivers(); ++i) {
-        const std::string driver = sdl_lib->GetVideoDriver(i);
-        const char* where = driver == "x11" ? x11 : driver == "wayland" ? wayland : nullptr;
-        if (!where) continue;
-        sdl_lib->SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-        if (sdl_lib->Init(SDL_INIT_VIDEO) == 0) return true;
-        if (!why.empty()) why += "; ";
-        why += std::string(sdl_lib->GetError()) + " (" + where + ")";
-    }
-    if (why.empty()) why = "SDL kennt weder x11 noch wayland";
-    return false;
-}
-
 // What the desktop has for a window's picture: its usable area less a title bar.
 canvas room_on(int display) {
     SDL_Rect room{};
@@ -194,12 +161,7 @@ std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
         return nullptr;
     };
     if (std::string reason; !sdl_loaded(reason)) return failed(reason);
-    // Signals stay the program's own; the screen saver may run while the picture waits.
-    sdl_lib->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    sdl_lib->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    sdl_lib->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-
-    if (std::string reason; !start_video(reason)) return failed(reason);
+    if (std::string reason; !start_desktop_video(*sdl_lib, reason)) return failed(reason);
 
     const canvas room = room_on(0);
     const canvas size = window_size(c, room);

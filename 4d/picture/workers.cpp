@@ -39,6 +39,17 @@ constexpr std::size_t placed_most = 4;
 // the first job, so those mappings do not hold them up.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
 
+#if defined(__linux__)
+cpu_set_t only(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return set;
+}
+#endif
+
+}  // namespace
+
 // The processors this thread may run on (taskset, containers); empty if unknown.
 std::vector<int> allowed_processors() {
     std::vector<int> cpus;
@@ -50,17 +61,6 @@ std::vector<int> allowed_processors() {
 #endif
     return cpus;
 }
-
-#if defined(__linux__)
-cpu_set_t only(int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return set;
-}
-#endif
-
-}  // namespace
 
 workers::workers(unsigned count) {
     const std::vector<int> cpus = allowed_processors();

@@ -73,6 +73,9 @@ private:
     std::atomic<unsigned> pending_{0};
 };
 
+// The processors this thread may run on (taskset, containers); empty if unknown.
+std::vector<int> allowed_processors();
+
 // One step of waiting for another thread that is expected within microseconds: a
 // pause, now and then a yield. spin counts the calls so far.
 void relax(int spin);
