@@ -116,11 +116,13 @@ int run(int argc, char** argv) {
     const sampling sm = std::get<sampling>(made);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
-    workers team(opts.threads);
+    // For a file it ends with the picture: its threads would only spin while the file is
+    // written.
+    std::optional<workers> team(std::in_place, opts.threads);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_explorer(v, team, !opts.from);
+                                  : open_explorer(v, *team, !opts.from);
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
     if (shown.d) initgraph(s, sm.size.width, sm.size.height);
@@ -135,9 +137,10 @@ int run(int argc, char** argv) {
     const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };
     const bool complete =
         opts.reference ? traverse(sm, s, slice)
-                       : render(sm, s, team, slice, render_limits{},
+                       : render(sm, s, *team, slice, render_limits{},
                                 // A file shows only the finished picture.
                                 opts.png ? slice_order::front_first : slice_order::back_first);
+    if (target) team.reset();
     if (!complete) return 0;
     return shown.d->finish(s);
 }

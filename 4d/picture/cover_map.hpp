@@ -60,4 +60,19 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
 };
 
+// Inline: the caller of a team marks pixel after pixel.
+inline bool cover_map::paint_pixel(pixel px) {
+    const ray ry = p_.pixel_ray(px);
+    const row* r = row_of(ry.w);
+    if (!r) return false;
+    const long bit = static_cast<long>(ry.u) - r->first_u;
+    if (bit < 0 || bit >= 64L * r->words) return false;
+    std::atomic<std::uint64_t>& word = bits_[r->at + static_cast<std::size_t>(bit / 64)];
+    const std::uint64_t old = word.load(std::memory_order_relaxed);
+    const std::uint64_t mark = std::uint64_t{1} << (bit % 64);
+    if (old & mark) return false;
+    word.store(old | mark, std::memory_order_relaxed);
+    return true;
+}
+
 }  // namespace fourd
