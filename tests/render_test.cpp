@@ -157,16 +157,23 @@ TEST(RenderClipped, SameScreenAsTheReference) {
 // the 16-bit screen arithmetic wraps or not, every pixel falls off the screen.
 TEST(RenderFarOrigin, NothingLandsOnTheScreen) {
     const picture_case& c = cases[0];
-    const origin far[] = {{8192, 100}, {-8193, 100}, {32767, 200}, {100, -32768}, {-32768, 32767}};
+    // Far out on every side, and where the 16-bit sums wrap for part of the cube.
+    const origin far[] = {{8192, 100},  {-8193, 100},  {32767, 200},        {100, -32768},
+                          {-32768, 32767}, {32747, 5}, {3, 32740},      {32760, 32760}};
     for (const unsigned threads : {1u, 3u}) {
         workers team(threads);
-        for (const slice_order order : orders)
-            for (const origin o : far) {
-                screen s = opened();
-                EXPECT_TRUE(render(geometry_of(c), o, c.inskin, c.outskin, s, team, {}, {}, order));
-                EXPECT_EQ(lit(s), 0) << o.orgx << " " << o.orgy << ", " << threads
-                                     << " threads, " << name_of(order);
-            }
+        for (const auto& [w, h] : {std::pair{640, 480}, {16, 16}, {37, 23}})
+            for (const slice_order order : orders)
+                for (const origin o : far) {
+                    screen ref = opened(), s = opened();
+                    initgraph(ref, w, h);
+                    initgraph(s, w, h);
+                    traverse(geometry_of(c), o, c.inskin, c.outskin, ref);
+                    EXPECT_TRUE(render(geometry_of(c), o, c.inskin, c.outskin, s, team, {}, {}, order));
+                    EXPECT_EQ(lit(s), 0) << o.orgx << " " << o.orgy << ", " << threads
+                                         << " threads, " << name_of(order) << ", " << w << "x" << h;
+                    EXPECT_EQ(s.pixels, ref.pixels) << o.orgx << " " << o.orgy << ", " << w << "x" << h;
+                }
     }
 }
 
