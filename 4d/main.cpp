@@ -42,7 +42,8 @@ int run(int argc, char** argv) {
 
     const parsed_options parsed = parse_options({argv + 1, argv + argc});
     if (!parsed.error.empty()) {
-        std::cerr << "4d: " << parsed.error << "\n\n" << usage_text;
+        // One line: what is wrong, and where the options are told.
+        std::cerr << "4d: " << parsed.error << " " << options_hint << "\n";
         return 2;
     }
     const options& opts = parsed.opts;

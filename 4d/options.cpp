@@ -6,6 +6,8 @@
 
 namespace fourd {
 
+const char* const options_hint = "4d --help zeigt alle Optionen.";
+
 const char* const usage_text =
     "Aufruf: 4d [Optionen]\n"
     "\n"

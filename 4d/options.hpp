@@ -45,6 +45,8 @@ parsed_options parse_options(const std::vector<std::string>& args);
 view with_settings(view v, const options& o);
 
 extern const char* const usage_text;
+// Ends the line that refuses an option.
+extern const char* const options_hint;
 extern const char* const version_text;
 
 }  // namespace fourd

@@ -259,7 +259,7 @@ TEST(Animation, MalformedOrContradictoryOptionsAreRefusedBeforeTheDialog) {
         const run_result r = run_program(program, c.args, small);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.line + "\n\n" + texts::usage);
+        EXPECT_EQ(r.err, c.line + texts::options_hint);
     }
 }
 

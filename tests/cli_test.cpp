@@ -280,7 +280,8 @@ TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_EQ(first.rfind("4d: ", 0), 0u) << r.err;
         EXPECT_NE(first.find(c.named), std::string::npos) << r.err;
-        EXPECT_EQ(r.err, first + "\n\n" + testing::texts::usage);
+        ASSERT_TRUE(r.err.ends_with(testing::texts::options_hint)) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
 }
 
@@ -323,7 +324,7 @@ TEST_F(Cli, BadSettingsAreRefusedBeforeTheDialog) {
         const run_result r = run_program(program, c.args, join(typical_words("4"), "\n"));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.line + "\n\n" + texts::usage);
+        EXPECT_EQ(r.err, c.line + texts::options_hint);
     }
 }
 

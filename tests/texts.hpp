@@ -40,6 +40,9 @@ inline const std::string png_hint = "4d: Mit --png DATEI zeichnet 4d ohne Fenste
 
 inline const std::string window_title = "4D-Mandelbrot-Menge";
 
+// After the line that refuses an option.
+inline const std::string options_hint = " 4d --help zeigt alle Optionen.\n";
+
 inline const std::string usage =
     "Aufruf: 4d [Optionen]\n"
     "\n"
