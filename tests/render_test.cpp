@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "picture/palette.hpp"
@@ -303,6 +304,28 @@ TEST_P(Render, FrontFirstCountsSlicesAndStops) {
         if (stopped.pixels[i] != 0) {
             EXPECT_EQ(stopped.pixels[i], reference_of(c).pixels[i]) << "pixel " << i;
         }
+}
+
+// What the display throws (on the calling thread, between slices) comes out of render, and
+// the team is ready for the next picture: none of its threads is left waiting.
+TEST(RenderFailure, AnExceptionEndsTheWalkAndLeavesTheTeamUsable) {
+    const picture_case& c = cases[3];
+    workers team(4);
+    for (const slice_order order : orders) {
+        screen s = opened();
+        EXPECT_THROW(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, s, team,
+                            [](int n) {
+                                if (n == 3) throw std::runtime_error("display gone");
+                                return true;
+                            },
+                            {}, order),
+                     std::runtime_error)
+            << name_of(order);
+        screen again = opened();
+        EXPECT_TRUE(render(geometry_of(c), screen_origin(c.gr), c.inskin, c.outskin, again, team,
+                           {}, {}, order));
+        EXPECT_EQ(differences(again, reference_of(c)), 0) << name_of(order);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Render, ::testing::ValuesIn(kernel_targets()),

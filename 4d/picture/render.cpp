@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <exception>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -264,19 +263,6 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
     }
 }
 
-// Notes every exception of the team's threads, the first one kept.
-struct failure {
-    std::atomic<bool> happened{false};
-    std::atomic<bool> claimed{false};
-    std::exception_ptr first;
-
-    void note(std::exception_ptr e) {
-        if (!claimed.exchange(true)) first = std::move(e);
-        happened.store(true, std::memory_order_release);
-    }
-    bool seen() const { return happened.load(std::memory_order_acquire); }
-};
-
 }  // namespace
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
@@ -377,12 +363,11 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
 
     // The caller: helps, plots slice after slice, reports each and opens the next.
     bool complete = true;
-    failure failed;
     const auto slices = [&](member& me) {
         dealer.open_below(depth);
         for (int n = 0; n < plan.slices(); ++n) {
             for (int spin = 0; !dealer.finished(n);) {
-                if (failed.seen()) return;
+                if (team.failed()) return;  // a thread threw: team.run throws it
                 if (cancelled()) {
                     complete = false;
                     return;
@@ -422,20 +407,17 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
         }
     };
     auto job = [&](unsigned i) {
-        try {
-            if (i == 0) {
-                slices(members[0]);
-            } else {
-                worker(members[i]);
-            }
-        } catch (...) {
-            // The walk ends: the caller stops waiting, the others stop taking pieces.
-            failed.note(std::current_exception());
-        }
-        if (i == 0) dealer.end();
+        if (i != 0) return worker(members[i]);
+        // However the caller leaves, by the last slice, a stop or an exception, the walk
+        // ends: the others stop taking pieces.
+        struct ending {
+            row_dealer& dealer;
+            ~ending() { dealer.end(); }
+        } end{dealer};
+        slices(members[0]);
     };
+    // What a thread throws ends the walk (above) and comes out of run.
     team.run(job);
-    if (failed.first) std::rethrow_exception(failed.first);
     return complete;
 }
 
