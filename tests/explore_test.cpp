@@ -14,21 +14,13 @@
 #include "typical.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
+#include "views.hpp"
 
 namespace fourd {
 namespace {
 
-view typical_view() {
-    view v;
-    v.e = testing::typical_entries(100);
-    return v;
-}
-
-view parsed(const std::string& text) {
-    const auto r = view_of_text(text);
-    if (const auto* no = std::get_if<view_refusal>(&r)) ADD_FAILURE() << text << ": " << no->reason;
-    return std::holds_alternative<view>(r) ? std::get<view>(r) : view{};
-}
+using testing::parsed;
+using testing::typical_view;
 
 // The text form of the typical view with some of its pairs replaced, e.g. {"w=0.5"}.
 std::string typical_with(const std::vector<std::string>& pairs) {

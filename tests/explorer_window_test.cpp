@@ -23,12 +23,15 @@
 #include "picture/render.hpp"
 #include "scratch_dir.hpp"
 #include "view/view_text.hpp"
+#include "views.hpp"
 
 // Last: it brings Xlib, whose macros (None, Bool, Status, ...) would break other headers.
 #include "x_display.hpp"
 
 namespace fourd {
 namespace {
+
+using testing::parsed;
 
 using namespace std::chrono_literals;
 using namespace fourd::testing;
@@ -53,12 +56,6 @@ std::string with(const std::string& text, const std::vector<std::string>& pairs)
         out += (out.empty() ? "" : " ") + pair;
     }
     return out;
-}
-
-view parsed(const std::string& text) {
-    const auto r = view_of_text(text);
-    if (const auto* no = std::get_if<view_refusal>(&r)) ADD_FAILURE() << text << ": " << no->reason;
-    return std::holds_alternative<view>(r) ? std::get<view>(r) : view{};
 }
 
 std::size_t lines_in(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }

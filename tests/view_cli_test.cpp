@@ -23,9 +23,12 @@
 #include "texts.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
+#include "views.hpp"
 
 namespace fourd {
 namespace {
+
+using testing::parsed;
 
 using testing::read_png;
 using testing::run_program;
@@ -43,12 +46,6 @@ entries read_entries(const std::string& text, bool doubles) {
     const dialog_result d = run_dialog(r, prompts, false, doubles);
     EXPECT_EQ(d.failed, -1) << text;
     return d.values;
-}
-
-view parsed(const std::string& text) {
-    const auto r = view_of_text(text);
-    if (const auto* no = std::get_if<view_refusal>(&r)) ADD_FAILURE() << text << ": " << no->reason;
-    return std::holds_alternative<view>(r) ? std::get<view>(r) : view{};
 }
 
 // The picture of the view, drawn in this process by the reference walk.

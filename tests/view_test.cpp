@@ -20,9 +20,13 @@
 #include "typical.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
+#include "views.hpp"
 
 namespace fourd {
 namespace {
+
+using testing::parsed;
+using testing::typical_view;
 
 // Equal bit for bit: -0 is not 0.
 bool same(const view& a, const view& b) {
@@ -31,18 +35,6 @@ bool same(const view& a, const view& b) {
     for (int i = 0; i < 5; ++i)
         if (std::bit_cast<std::uint64_t>(ra[i]) != std::bit_cast<std::uint64_t>(rb[i])) return false;
     return a == b;
-}
-
-view typical_view() {
-    view v;
-    v.e = testing::typical_entries(100);
-    return v;
-}
-
-view parsed(const std::string& text) {
-    const auto r = view_of_text(text);
-    if (const auto* no = std::get_if<view_refusal>(&r)) ADD_FAILURE() << text << ": " << no->reason;
-    return std::holds_alternative<view>(r) ? std::get<view>(r) : view{};
 }
 
 void expect_round_trip(const view& v) {

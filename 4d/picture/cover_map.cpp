@@ -32,13 +32,14 @@ cover_map::cover_map(const projection& p) : p_(p), rows_(p.ray_rows()) {
 }
 
 void cover_map::open_pixels(int y, int z, int j0, int words, std::uint64_t* out) const {
-    const row* r = row_of(y - z);
+    // The run's pixels lie on ray row w, pixel j0 on ray u.
+    const ray first = projection::voxel_ray(j0, y, z);
+    const row* r = row_of(first.w);
     if (!r || r->words == 0) {
         for (int i = 0; i < words; ++i) out[i] = 0;
         return;
     }
-    // Pixel j0 is ray u = j0 - z, at this bit of the row.
-    const long at = static_cast<long>(j0) - z - r->first_u;
+    const long at = static_cast<long>(first.u) - r->first_u;  // its bit in the row
     const long q = word_of(at);
     const int shift = bit_of(at);
     std::uint64_t lo = word(*r, q);
@@ -61,9 +62,10 @@ void cover_map::open_pixels(int y, int z, int j0, int words, std::uint64_t* out)
 }
 
 void cover_map::paint(int y, int z, int j0, int words, const std::uint64_t* painted) {
-    const row* r = row_of(y - z);
+    const ray first = projection::voxel_ray(j0, y, z);
+    const row* r = row_of(first.w);
     if (!r) return;
-    const long at = static_cast<long>(j0) - z - r->first_u;
+    const long at = static_cast<long>(first.u) - r->first_u;
     const long q = word_of(at);
     const int shift = bit_of(at);
     const auto put = [&](long k, std::uint64_t v) {

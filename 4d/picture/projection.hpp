@@ -50,7 +50,6 @@ struct span {
     int lo = 0, hi = -1;
     constexpr bool empty() const { return lo > hi; }
     constexpr int size() const { return empty() ? 0 : hi - lo + 1; }
-    constexpr bool contains(int v) const { return lo <= v && v <= hi; }
     friend constexpr bool operator==(span, span) = default;
 };
 
