@@ -15,21 +15,14 @@ program="$build/4d"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+. "$(dirname "$0")/timing.sh"
+
 # Wall times in seconds of $1 runs of the rest of the line, one per line.
 times() {
     local n=$1 input=$2
     shift 2
-    for ((i = 0; i < n; i++)); do
-        local t0 t1
-        t0=$(date +%s%N)
-        "$@" --png "$out/picture.png" <<<"$input" >/dev/null
-        t1=$(date +%s%N)
-        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }'
-    done
+    for ((i = 0; i < n; i++)); do wall "$input" "$@" --png "$out/picture.png"; done
 }
-
-# "best median" of the times on standard input.
-stats() { sort -n | awk '{ t[NR] = $1 } END { printf "%.4f %.4f\n", t[1], t[int((NR + 1) / 2)] }'; }
 
 printf '%-8s %-10s %7s %9s %9s %8s %8s\n' in/out path threads best median "ratio b" "ratio m"
 for thresholds in "20 12" "200 150"; do

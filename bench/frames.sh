@@ -17,22 +17,18 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 input="-1.5 -1.5 -1.5 0 3 1 1 1 20 12 350"
 
-# Wall times in seconds of $1 runs of the rest of the line, one per line.
+. "$(dirname "$0")/timing.sh"
+
+# Wall times in seconds of $1 runs of the rest of the line, one per line, each in an empty
+# folder.
 times() {
     local n=$1
     shift
     for ((i = 0; i < n; i++)); do
         rm -rf "${out:?}"/* "$out"/.[!.]* 2>/dev/null || true
-        local t0 t1
-        t0=$(date +%s%N)
-        "$@" <<<"$input" >/dev/null
-        t1=$(date +%s%N)
-        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }'
+        wall "$input" "$@"
     done
 }
-
-# "best median" of the times on standard input.
-stats() { sort -n | awk '{ t[NR] = $1 } END { printf "%.4f %.4f\n", t[1], t[int((NR + 1) / 2)] }'; }
 
 printf '%-5s %-9s %9s %9s %11s %11s\n' to cpus best median "fps best" "fps median"
 for target in png gif; do

@@ -15,17 +15,14 @@ program="$build/4d"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+. "$(dirname "$0")/timing.sh"
+
 # Median wall time in seconds of $1 runs of the rest of the line with the given input.
 median() {
     local n=$1 input=$2
     shift 2
-    for ((i = 0; i < n; i++)); do
-        local t0 t1
-        t0=$(date +%s%N)
-        "$@" --png "$out/picture.png" <<<"$input" >/dev/null
-        t1=$(date +%s%N)
-        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }'
-    done | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f\n", t[int((NR + 1) / 2)] }'
+    for ((i = 0; i < n; i++)); do wall "$input" "$@" --png "$out/picture.png"; done |
+        stats | awk '{ print $2 }'
 }
 
 # The reference's seconds per voxel, from resolution 350.
