@@ -1,26 +1,19 @@
 #include "display/playback.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "display/sdl.hpp"
-#include "entry/dialog.hpp"
+#include "display/window.hpp"
 
 namespace fourd {
 
 namespace {
 
 using clock = std::chrono::steady_clock;
-
-// Six bits to eight, rounded, as in the PNG file.
-std::uint32_t to8(int v) {
-    v = std::clamp(v, 0, 63);
-    return static_cast<std::uint32_t>((v * 255 + 31) / 63);
-}
 
 // Runs of one colour: a byte with the colour in its high half and the length less one in its
 // low half; 15 there means the length less 16 follows, 7 bits a byte, lowest first.
@@ -78,34 +71,32 @@ bool wants_to_stop(const SDL_Event& e) {
 }  // namespace
 
 struct player_state {
-    const sdl_functions* sdl = nullptr;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0, first = 0, count = 0;
+    std::unique_ptr<sdl_window> window;
+    int first = 0, count = 0;
     clock::duration period{};
 
-    std::mutex lock;  // guards the frames, the colours and ended
+    std::mutex lock;  // guards the frames, the palette and ended
     std::vector<std::vector<std::uint8_t>> frames;  // by k - first; empty until made
     std::vector<bool> made;
-    std::array<std::uint32_t, palette_size> argb{};
+    screen palette;  // the frames' palette (its pixels unused)
     bool ended = false;
 
-    std::vector<std::uint8_t> pixels;  // the frame shown, on the window's thread
+    screen shown;  // the frame shown, on the window's thread
 
     ~player_state() {
-        if (!sdl) return;
-        if (texture) sdl->DestroyTexture(texture);
-        if (renderer) sdl->DestroyRenderer(renderer);
-        if (window) sdl->DestroyWindow(window);
-        sdl->Quit();
+        if (!window) return;
+        const sdl_functions& sdl = window->sdl();
+        window.reset();
+        sdl.Quit();
     }
 
-    // Whether frame i (counted from first) is made; then its pixels are in `pixels`.
+    // Whether frame i (counted from first) is made; then it is in `shown`.
     bool fetch(int i) {
         const std::lock_guard<std::mutex> hold(lock);
         if (!made[static_cast<std::size_t>(i)]) return false;
-        unpack(frames[static_cast<std::size_t>(i)], pixels);
+        unpack(frames[static_cast<std::size_t>(i)], shown.pixels);
+        shown.palette = palette.palette;
+        shown.colours = palette.colours;
         return true;
     }
     bool over() {
@@ -115,28 +106,10 @@ struct player_state {
 
     void present(bool any) {
         if (any) {
-            void* to = nullptr;
-            int pitch = 0;
-            if (sdl->LockTexture(texture, nullptr, &to, &pitch) == 0) {
-                std::array<std::uint32_t, palette_size> colours;
-                {
-                    const std::lock_guard<std::mutex> hold(lock);
-                    colours = argb;
-                }
-                for (int y = 0; y < height; ++y) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(to) +
-                                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-                    const std::uint8_t* from =
-                        &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-                    for (int x = 0; x < width; ++x) row[x] = colours[from[x] & 15];
-                }
-                sdl->UnlockTexture(texture);
-            }
+            window->present(shown);
+        } else {
+            window->clear();
         }
-        sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        sdl->RenderClear(renderer);
-        if (any) sdl->RenderCopy(renderer, texture, nullptr, nullptr);
-        sdl->RenderPresent(renderer);
     }
 };
 
@@ -150,10 +123,8 @@ void frame_player::add(int k, const screen& s) {
     if (i >= state_->frames.size()) return;
     state_->frames[i] = std::move(runs);
     state_->made[i] = true;
-    for (int c = 0; c < palette_size; ++c) {
-        const rgb v = s.shown(c);
-        state_->argb[static_cast<std::size_t>(c)] = 0xff000000u | to8(v.r) << 16 | to8(v.g) << 8 | to8(v.b);
-    }
+    state_->palette.palette = s.palette;
+    state_->palette.colours = s.colours;
 }
 
 void frame_player::making_ended() {
@@ -163,7 +134,7 @@ void frame_player::making_ended() {
 
 void frame_player::play() {
     player_state& st = *state_;
-    const sdl_functions& sdl = *st.sdl;
+    const sdl_functions& sdl = st.window->sdl();
     int shown = -1;   // the frame on the screen, -1 before the first
     int wanted = 0;   // the frame to show as soon as it is made
     bool paused = false;
@@ -219,49 +190,17 @@ void frame_player::play() {
     }
 }
 
-namespace {
-
-opened_player failed(const sdl_functions* sdl, const std::string& why) {
-    if (sdl) sdl->Quit();
-    return {nullptr, "Kein Fenster: " + why};
-}
-
-}  // namespace
-
 opened_player open_player(int width, int height, int first, int last, int fps) {
-    std::string why;
-    const sdl_functions* sdl = load_sdl(why);
-    if (!sdl) return failed(nullptr, why);
-    if (!start_desktop_video(*sdl, why)) return failed(sdl, why);
-
     auto st = std::make_unique<player_state>();
-    st->sdl = sdl;
-    st->width = width;
-    st->height = height;
+    std::string why;
+    st->window = sdl_window::open({width, height}, why);
+    if (!st->window) return {nullptr, why};
     st->first = first;
     st->count = last - first + 1;
     st->period = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / fps;
     st->frames.resize(static_cast<std::size_t>(st->count));
     st->made.resize(static_cast<std::size_t>(st->count));
-    st->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-
-    const int k = desktop_enlargement(*sdl, 0, width, height);
-    // Hidden until the renderer is set up: making one may replace the window by another.
-    const std::string title(program_title);
-    st->window = sdl->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width * k, height * k,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!st->window) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
-    st->renderer = sdl->CreateRenderer(st->window, -1, 0);
-    if (!st->renderer) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
-    // The frames keep their shape and whole-pixel enlargement whatever the window's size.
-    sdl->RenderSetLogicalSize(st->renderer, width, height);
-    sdl->RenderSetIntegerScale(st->renderer, SDL_TRUE);
-    st->texture = sdl->CreateTexture(st->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!st->texture) return {nullptr, "Kein Fenster: " + std::string(sdl->GetError())};
-    sdl->ShowWindow(st->window);
-    st->present(false);
+    initgraph(st->shown, width, height);
     return {std::make_unique<frame_player>(std::move(st)), {}};
 }
 

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <type_traits>
 
@@ -10,9 +9,6 @@ namespace fourd {
 namespace {
 
 constexpr const char* sdl_library = "libSDL2-2.0.so.0";
-
-// Room kept free below the picture for a title bar when choosing the enlargement.
-constexpr int title_bar_room = 48;
 
 }  // namespace
 
@@ -75,17 +71,6 @@ bool start_desktop_video(const sdl_functions& sdl, std::string& why) {
     }
     if (why.empty()) why = "SDL kennt weder x11 noch wayland";
     return false;
-}
-
-int desktop_enlargement(const sdl_functions& sdl, int display, int width, int height) {
-    SDL_Rect room{};
-    if (sdl.GetDisplayUsableBounds(display, &room) != 0) {
-        SDL_DisplayMode mode{};
-        if (sdl.GetDesktopDisplayMode(display, &mode) != 0) return 1;
-        room.w = mode.w;
-        room.h = mode.h;
-    }
-    return std::max(1, std::min(room.w / width, (room.h - title_bar_room) / height));
 }
 
 }  // namespace fourd

@@ -38,8 +38,6 @@ namespace fourd {
     X(RenderCopy) \
     X(RenderFillRect) \
     X(RenderPresent) \
-    X(RenderSetIntegerScale) \
-    X(RenderSetLogicalSize) \
     X(SetHint) \
     X(SetRenderDrawBlendMode) \
     X(SetRenderDrawColor) \
@@ -66,8 +64,5 @@ const sdl_functions* load_sdl(std::string& why);
 // drivers such as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names
 // (SDL_VIDEODRIVER) is taken as is. False, and why, when there is none.
 bool start_desktop_video(const sdl_functions& sdl, std::string& why);
-// The largest whole enlargement of a width x height picture that fits on the desktop of
-// the given display, at least 1.
-int desktop_enlargement(const sdl_functions& sdl, int display, int width, int height);
 
 }  // namespace fourd

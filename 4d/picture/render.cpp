@@ -8,10 +8,13 @@
 //   cover map), the kernel on the voxels that make them, the shading of each row;
 // - the kernel (set/kernel_simd) and the run shading (run_shading.hpp) do one block and one
 //   row.
-// Only the caller writes to the screen, and only between pieces: alone it plots as it goes;
-// in a team each thread notes its pixels by slice, and the caller plots them once the slice
-// is complete. So the slices reach the screen in the walk's order, no two threads write near
-// each other, and a display reads a screen that nothing else touches (row_dealer.hpp).
+// The slices reach the screen in the walk's order. Alone, the caller plots as it goes. In a
+// team, the pieces of the oldest slice in flight, once every slice before it is on the
+// screen and reported, plot straight onto it (no other slice has their pixels); the pieces
+// of later slices note their pixels, and the caller plots them when their slice's turn
+// comes. A display is told only between slices, when nothing writes to the screen
+// (row_dealer.hpp). The notes are bounded: a thread whose notes of a slice are full waits
+// for that slice to go straight onto the screen.
 //
 // Front first (files) the walk takes the slices from z = gr - 1 down to 0 and paints each
 // pixel only once, by the slice nearest the front that plots it: the last one to paint it
