@@ -24,14 +24,7 @@ using testing::typical_view;
 
 // The text form of the typical view with some of its pairs replaced, e.g. {"w=0.5"}.
 std::string typical_with(const std::vector<std::string>& pairs) {
-    std::istringstream in(testing::texts::typical_view);
-    std::string out;
-    for (std::string pair; in >> pair;) {
-        for (const std::string& p : pairs)
-            if (p.substr(0, p.find('=')) == pair.substr(0, pair.find('='))) pair = p;
-        out += (out.empty() ? "" : " ") + pair;
-    }
-    return out;
+    return testing::text_with(testing::texts::typical_view, pairs);
 }
 
 struct move_case {

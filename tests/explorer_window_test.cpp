@@ -46,16 +46,8 @@ const std::string start_view =
     "set=minus axes=ar,ai,br precision=fix13 size=320x240";
 constexpr int enlarged = 2;
 
-// A view's text with some of its pairs replaced, e.g. {"w=0.5"}.
 std::string with(const std::string& text, const std::vector<std::string>& pairs) {
-    std::istringstream in(text);
-    std::string out;
-    for (std::string pair; in >> pair;) {
-        for (const std::string& p : pairs)
-            if (p.substr(0, p.find('=')) == pair.substr(0, pair.find('='))) pair = p;
-        out += (out.empty() ? "" : " ") + pair;
-    }
-    return out;
+    return testing::text_with(text, pairs);
 }
 
 std::size_t lines_in(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "typical.hpp"
 #include "view/view.hpp"
@@ -24,6 +26,18 @@ inline view parsed(const std::string& text) {
     const auto r = view_of_text(text);
     if (const auto* no = std::get_if<view_refusal>(&r)) ADD_FAILURE() << text << ": " << no->reason;
     return std::holds_alternative<view>(r) ? std::get<view>(r) : view{};
+}
+
+// A view's text with some of its pairs replaced, e.g. {"w=0.5"}.
+inline std::string text_with(const std::string& text, const std::vector<std::string>& pairs) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string pair; in >> pair;) {
+        for (const std::string& p : pairs)
+            if (p.substr(0, p.find('=')) == pair.substr(0, pair.find('='))) pair = p;
+        out += (out.empty() ? "" : " ") + pair;
+    }
+    return out;
 }
 
 }  // namespace fourd::testing

@@ -9,17 +9,14 @@
 #include <cstring>
 
 #include "display/interrupt.hpp"
+#include "picture/palette.hpp"
 
 namespace fourd {
 namespace {
 
-static_assert(GIFLIB_MAJOR == 5, "giflib 5's interface (EGifOpen with an error code, the GCB)");
+GifByteType eight(int v) { return static_cast<GifByteType>(eight_bits(v)); }
 
-// Six bits to eight, rounded, as in the PNG file.
-GifByteType to8(int v) {
-    v = std::clamp(v, 0, 63);
-    return static_cast<GifByteType>((v * 255 + 31) / 63);
-}
+static_assert(GIFLIB_MAJOR == 5, "giflib 5's interface (EGifOpen with an error code, the GCB)");
 
 }  // namespace
 
@@ -82,7 +79,7 @@ bool gif_file::start(const screen& s) {
     GifColorType colours[palette_size];
     for (int i = 0; i < palette_size; ++i) {
         const rgb c = s.shown(i);
-        colours[i] = {to8(c.r), to8(c.g), to8(c.b)};
+        colours[i] = {eight(c.r), eight(c.g), eight(c.b)};
     }
     ColorMapObject* map = GifMakeMapObject(palette_size, colours);
     if (!map) return failed(file_error_text(ENOMEM));

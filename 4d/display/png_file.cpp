@@ -18,21 +18,16 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "display/png_file.hpp"
 #include "display/interrupt.hpp"
 #include "display/png_file.hpp"
 #include "display/progress.hpp"
 #include "display/target.hpp"
+#include "picture/palette.hpp"
 
 namespace fourd {
 namespace {
 
-// Six bits to eight, rounded.
-png_byte to8(int v) {
-    if (v < 0) v = 0;
-    if (v > 63) v = 63;
-    return static_cast<png_byte>((v * 255 + 31) / 63);
-}
+png_byte eight(int v) { return static_cast<png_byte>(eight_bits(v)); }
 
 // libpng's own handlers would write to stderr; the failure is reported once, by finish,
 // with libpng's text kept here.
@@ -75,7 +70,7 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
     png_color plte[palette_size];
     for (int i = 0; i < palette_size; ++i) {
         const rgb c = s.shown(i);
-        plte[i] = {to8(c.r), to8(c.g), to8(c.b)};
+        plte[i] = {eight(c.r), eight(c.g), eight(c.b)};
     }
     png_set_PLTE(png, info, plte, palette_size);
     png_text text[2] = {};

@@ -18,9 +18,12 @@
 #include "display/help_overlay.hpp"
 #include "display/progress.hpp"
 #include "entry/dialog.hpp"
+#include "picture/palette.hpp"
 
 namespace fourd {
 namespace {
+
+std::uint32_t eight(int v) { return static_cast<std::uint32_t>(eight_bits(v)); }
 
 using clock = std::chrono::steady_clock;
 
@@ -35,12 +38,6 @@ bool sdl_loaded(std::string& why) {
 
 // Room kept free below the picture for a title bar when choosing the enlargement.
 constexpr int title_bar_room = 48;
-
-// Six bits to eight, rounded, as in the PNG file.
-std::uint32_t to8(int v) {
-    v = std::clamp(v, 0, 63);
-    return static_cast<std::uint32_t>((v * 255 + 31) / 63);
-}
 
 bool wants_to_stop(const SDL_Event& e) {
     if (e.type == SDL_QUIT) return true;
@@ -243,7 +240,7 @@ void sdl_window::present(const screen& s, help_overlay* help) {
     std::array<std::uint32_t, palette_size> argb;
     for (int i = 0; i < palette_size; ++i) {
         const rgb c = s.shown(i);
-        argb[i] = 0xff000000u | to8(c.r) << 16 | to8(c.g) << 8 | to8(c.b);
+        argb[i] = 0xff000000u | eight(c.r) << 16 | eight(c.g) << 8 | eight(c.b);
     }
     void* pixels = nullptr;
     int pitch = 0;

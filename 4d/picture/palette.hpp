@@ -22,6 +22,12 @@ inline constexpr std::array<palette_entry, 9> picture_palette = {{
     {8, {40, 20, 40}},
 }};
 
+// A colour channel's 6 bits as 8, rounded: as every picture shows it (window, PNG, GIF).
+constexpr int eight_bits(int v) {
+    v = v < 0 ? 0 : v > 63 ? 63 : v;
+    return (v * 255 + 31) / 63;
+}
+
 // Points each palette register at its own colour register, then sets the nine colours.
 // False when the screen is not open.
 bool load_palette(screen& s);
