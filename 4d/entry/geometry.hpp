@@ -93,15 +93,20 @@ struct axis_values {
 axis_values<fix13> values_of(const geometry& g, int pad = 0);
 axis_values<double> values_of(const geometry_f64& g, int pad = 0);
 
-// The point (ar, ai, br, bi) whose axes have the values x, y, z and whose held coordinate w.
+// The point (ar, ai, br, bi) whose axes have the values x, y, z and whose held coordinate
+// (a.held(), given where it is asked for every voxel) w.
 template <class T>
-std::array<T, 4> point_of(const fourd::axes& a, T x, T y, T z, T w) {
+std::array<T, 4> point_of(const fourd::axes& a, coordinate held, T x, T y, T z, T w) {
     std::array<T, 4> p{};
     p[static_cast<int>(a.along[0])] = x;
     p[static_cast<int>(a.along[1])] = y;
     p[static_cast<int>(a.along[2])] = z;
-    p[static_cast<int>(a.held())] = w;
+    p[static_cast<int>(held)] = w;
     return p;
+}
+template <class T>
+std::array<T, 4> point_of(const fourd::axes& a, T x, T y, T z, T w) {
+    return point_of(a, a.held(), x, y, z, w);
 }
 
 }  // namespace fourd

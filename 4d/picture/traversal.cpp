@@ -10,13 +10,15 @@ template <class T>
 bool walk(const sampling& sm, const axis_values<T>& v, screen& s, const slice_done& done) {
     shading sh{sm.inskin, sm.outskin};
     const int gr = sm.gr();
+    const coordinate held = sm.axes.held();
     for (int z = 0; z < gr; ++z) {
         for (int y = 0; y < gr; ++y) {
             sh.start_run();
             for (int x = gr; x > -1; --x) {
-                const std::array<T, 4> p = point_of(sm.axes, v.x[static_cast<std::size_t>(gr - x)],
-                                                    v.y[static_cast<std::size_t>(y)],
-                                                    v.z[static_cast<std::size_t>(z)], v.held);
+                const std::array<T, 4> p =
+                    point_of(sm.axes, held, v.x[static_cast<std::size_t>(gr - x)],
+                             v.y[static_cast<std::size_t>(y)], v.z[static_cast<std::size_t>(z)],
+                             v.held);
                 const int c = sh.step(count_of(sm.set, p[0], p[1], p[2], p[3], sm.inskin));
                 if (c != no_pixel) {
                     const point16 at = project(x, y, z, sm.o, sm.size.height);
