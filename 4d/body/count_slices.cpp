@@ -41,6 +41,14 @@ bool count_slices_reference(const sampling& sm, const slice_sink& sink) {
     return reference_walk(sm, values_of(sm.f64), sink);
 }
 
+// For now the reference on the calling thread; the team is not used yet.
+bool count_slices(const sampling& sm, workers&, const slice_sink& sink,
+                  const std::atomic<bool>* cancel) {
+    return count_slices_reference(sm, [&](const count_slice& c) {
+        return !(cancel && cancel->load(std::memory_order_relaxed)) && sink(c);
+    });
+}
+
 body_placement placement_of(const sampling& sm) {
     body_placement p;
     if (sm.numbers == precision::fix13) {

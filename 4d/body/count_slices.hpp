@@ -52,6 +52,12 @@ using slice_sink = std::function<bool(const count_slice&)>;
 // Returns false when the sink stopped it.
 bool count_slices_reference(const sampling& sm, const slice_sink& sink);
 
+// The same counts, computed on a team of threads with the vector kernel; the sink is
+// called on the calling thread, in order. Stops early, returning false, when the sink
+// returns false or *cancel becomes true. Throws what the team's threads throw.
+bool count_slices(const sampling& sm, workers& team, const slice_sink& sink,
+                  const std::atomic<bool>* cancel = nullptr);
+
 // Where the axes' indices lie in parameter space: axis a's value at index n is
 // origin[a] + n * step[a] (in fixed point the exact sums of the walk, which wrap where the
 // cube leaves the numbers' range; these are their real values before any wrap).
