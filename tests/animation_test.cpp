@@ -354,6 +354,40 @@ TEST(Animation, AFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_TRUE(gif.names().empty());
 }
 
+// A frame whose folder is missing fails the run wherever it lies, the last frame of the run
+// too, on any number of threads: status 1 and a line for each frame that failed, in the
+// frames' order.
+TEST(Animation, EveryFrameThatCannotBeWrittenIsNamedAndFailsTheRun) {
+    for (const int frames : {2, 3, 5})
+        for (const char* threads : {"1", "2", "4", "8"}) {
+            SCOPED_TRACE(::testing::Message() << frames << " frames, " << threads << " threads");
+            scratch_dir dir;
+            std::filesystem::create_directory(dir / "d-0");
+            const run_result r = run_program(
+                program,
+                with({"--frames", std::to_string(frames), "--sweep", "w=-1:1", "--threads", threads,
+                      "--png", dir / "d-%d/f.png"},
+                     small_canvas),
+                small);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, texts::dialog);
+            // One line per frame, frames 1 ... frames - 1 only, each at most once, in order.
+            std::istringstream lines(r.err);
+            std::string line;
+            int last = 0;
+            while (std::getline(lines, line)) {
+                int k = last + 1;
+                while (k < frames &&
+                       line + "\n" != texts::cannot_write(dir / ("d-" + std::to_string(k) + "/f.png"),
+                                                          texts::folder_missing(dir / ("d-" + std::to_string(k)))))
+                    ++k;
+                EXPECT_LT(k, frames) << "not a missing frame's line, or out of order: " << line;
+                last = k;
+            }
+            EXPECT_GT(last, 0) << "no frame named: " << r.err;
+        }
+}
+
 // Every voxel runs 400 iterations in the plain walk: a frame takes a fraction of a second,
 // the run a few seconds; each frame has a resolution of its own.
 const std::string slow = "0 0 0 0 0 1 1 1 400 400 50\n";
