@@ -211,6 +211,35 @@ TEST(Animation, FrameRangePiecesMakeTheWholeRun) {
     }
 }
 
+// Any split into tasks, each task on a number of threads of its own, makes the files of one
+// run, byte for byte.
+TEST(Animation, AnySplitIntoTasksMakesTheWholeRun) {
+    const std::vector<std::string> run =
+        with({"--frames", "9", "--sweep", "w=-1:1", "--sweep", "y=-1.5:-1.1"}, small_canvas);
+    scratch_dir whole;
+    made(with(run, {"--threads", "4", "--png", whole / "f-%02d.png"}));
+    ASSERT_EQ(whole.names().size(), 9u);
+    const struct {
+        int tasks;
+        std::vector<const char*> threads;  // of each task in turn, round the list
+    } splits[] = {{1, {"3"}}, {2, {"1", "5"}}, {4, {"2", "1", "3"}}, {5, {"8"}}, {9, {"1", "2"}}};
+    for (const auto& split : splits) {
+        SCOPED_TRACE(::testing::Message() << split.tasks << " tasks");
+        scratch_dir pieces;
+        // The last task first: the order the tasks run in does not matter.
+        for (int i = split.tasks - 1; i >= 0; --i)
+            made(with(run, {"--frame-range", "task=" + std::to_string(i) + "/" + std::to_string(split.tasks),
+                            "--threads", split.threads[static_cast<std::size_t>(i) % split.threads.size()],
+                            "--png", pieces / "f-%02d.png"}));
+        EXPECT_EQ(pieces.names(), whole.names());
+        for (const std::string& name : whole.names()) EXPECT_EQ(pieces.read(name), whole.read(name)) << name;
+    }
+    // Of 9 frames, task 3 of 4 is frames 6 ... 8, and nothing else.
+    scratch_dir one;
+    made(with(run, {"--frame-range=task=3/4", "--png", one / "f-%02d.png"}));
+    EXPECT_EQ(one.names(), (std::set<std::string>{frame_name(6), frame_name(7), frame_name(8)}));
+}
+
 TEST(Animation, MalformedOrContradictoryOptionsAreRefusedBeforeTheDialog) {
     const struct {
         std::vector<std::string> args;
@@ -249,6 +278,19 @@ TEST(Animation, MalformedOrContradictoryOptionsAreRefusedBeforeTheDialog) {
         {{"--frames", "5", "--frame-range", "2"}, texts::range_wanted(4, "2")},
         {{"--frames", "5", "--frame-range", "1:2:3"}, texts::range_wanted(4, "1:2:3")},
         {{"--frame-range", "0:9", "--frames", "10", "--frame-range", "0:10"}, texts::range_wanted(9, "0:10")},
+        {{"--frames", "5", "--frame-range", "task=5/5"}, texts::task_wanted(5, "task=5/5")},
+        {{"--frames", "5", "--frame-range", "task=0/6"}, texts::task_wanted(5, "task=0/6")},
+        {{"--frames", "5", "--frame-range", "task=0/0"}, texts::task_wanted(5, "task=0/0")},
+        {{"--frames", "5", "--frame-range", "task=-1/3"}, texts::task_wanted(5, "task=-1/3")},
+        {{"--frames", "5", "--frame-range", "task=+1/3"}, texts::task_wanted(5, "task=+1/3")},
+        {{"--frames", "5", "--frame-range", "task=1"}, texts::task_wanted(5, "task=1")},
+        {{"--frames", "5", "--frame-range", "task=1/"}, texts::task_wanted(5, "task=1/")},
+        {{"--frames", "5", "--frame-range", "task=/3"}, texts::task_wanted(5, "task=/3")},
+        {{"--frames", "5", "--frame-range", "task=1/3/4"}, texts::task_wanted(5, "task=1/3/4")},
+        {{"--frames", "5", "--frame-range", "task="}, texts::task_wanted(5, "task=")},
+        {{"--frames", "5", "--frame-range", "task=1:3"}, texts::task_wanted(5, "task=1:3")},
+        {{"--frames", "5", "--frame-range", "Task=1/3"}, texts::range_wanted(4, "Task=1/3")},
+        {{"--frame-range", "task=0/2"}, texts::needs_frames("--frame-range")},
         {{"--frames", "5", "--to", ""}, "4d: Option --to braucht einen Dateinamen."},
         {{"--frames", "5", "--gif="}, "4d: Option --gif braucht einen Dateinamen."},
     };
