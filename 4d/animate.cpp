@@ -20,6 +20,7 @@
 #include "display/progress.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
+#include "files/frame_complete.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
@@ -142,14 +143,27 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
     };
     const int fps = o.fps.value_or(fps_default);
 
-    // PNG files.
+    // PNG files: the frames of the range, or with --missing those not complete on disk;
+    // the schedule counts them 0, 1, ... and todo names their frames.
     if (o.pattern) {
         keep_on_file_size_limit();
-        reporter says(total);
+        const frame_complete complete = png_frame_complete;
+        std::vector<int> todo;
+        for (int k = plan.first; k <= plan.last; ++k)
+            if (!o.missing || !complete(file_of(*o.pattern, k), frame_view(a, k))) todo.push_back(k);
+        frame_schedule some = plan;
+        some.first = 0;
+        some.last = static_cast<int>(todo.size()) - 1;
+        const auto frame = [&](int i) { return todo[static_cast<std::size_t>(i)]; };
+        reporter says(static_cast<int>(todo.size()));
         write_failures failed;
         const bool all = make_frames(
-            plan, draw,
-            [&](int k, const screen& s) {
+            some,
+            [&](int i, screen& s, workers& team, const std::atomic<bool>& stop) {
+                return draw(frame(i), s, team, stop);
+            },
+            [&](int i, const screen& s) {
+                const int k = frame(i);
                 const view v = frame_view(a, k);
                 const std::string message = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
                 return message.empty() || failed.note(k, message);

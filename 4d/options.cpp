@@ -45,6 +45,7 @@ const char* const usage_text =
     "                 nur die Bilder A bis B (von 0 an gezaehlt), etwa je Rechner\n"
     "  --frame-range task=I/N\n"
     "                 nur das I-te von N gleichen Stuecken (I von 0 bis N-1)\n"
+    "  --missing      nur die Bilder, die noch nicht vollstaendig als Datei da sind\n"
     "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
@@ -83,6 +84,10 @@ std::string animation_error(options& o, const std::string& first_animation_optio
     }
     if (o.gif && o.png) return "Die Optionen --gif und --png schliessen sich aus.";
     if (o.fps && o.png) return "Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
+    // A GIF is written whole or not at all, and the window keeps nothing.
+    if (o.missing && !o.png)
+        return "Option --missing gilt nur fuer Bilddateien (--png MUSTER): ein GIF-Film entsteht "
+               "immer ganz.";
     if (o.png) {
         o.pattern = pattern_of(*o.png);
         if (!o.pattern)
@@ -149,6 +154,8 @@ parsed_options parse_options(const std::vector<std::string>& args) {
             r.opts.version = true;
         } else if (name == "--reference" && !has_value) {
             r.opts.reference = true;
+        } else if (name == "--missing" && !has_value) {
+            r.opts.missing = true;
         } else if (name == "--png") {
             if (!take_value()) return r;
             if (value.empty()) {
@@ -244,7 +251,7 @@ parsed_options parse_options(const std::vector<std::string>& args) {
         }
         if (first_animation_option.empty() &&
             (name == "--sweep" || name == "--to" || name == "--gif" || name == "--fps" ||
-             name == "--frame-range"))
+             name == "--frame-range" || name == "--missing"))
             first_animation_option = name;
     }
     r.error = animation_error(r.opts, first_animation_option, range);
