@@ -5,8 +5,8 @@
 # spool and logs in the folder; the clients find it through SLURM_CONF. Nothing outside the
 # folder is read or changed (the system's munged and Slurm services play no part).
 #
-# 60 frames in a job array of 6 tasks are the one run's, byte for byte, and the join job
-# after them shows them. Then a fresh array (numbered 1-6 this time) is cancelled midway
+# 60 frames in a job array of 6 tasks (numbered 1-6) are the one run's, byte for byte, and
+# the join job after them shows them. Then a fresh array (numbered 0-5) is cancelled midway
 # (scancel): the frames it finished stay, and submitting the recipe again (--missing)
 # completes the set, drawing only what was missing. The frames folder never shows a partial
 # frame meanwhile.
@@ -123,7 +123,7 @@ make_reference ref 60
 
 # The job array of 6 tasks and the join after it.
 watch_frames frames ref
-read -r array join < <(submit --array=0-5 --cpus-per-task=1)
+read -r array join < <(submit --array=1-6 --cpus-per-task=1)
 wait_for "$array,$join" 120
 all_completed "$array"
 all_completed "$join"
@@ -136,7 +136,7 @@ echo "slurm: 6 tasks made the one run's 60 frames; the join job the film"
 rm -rf frames film.mkv
 mkdir frames
 watch_frames frames ref
-read -r array join < <(submit --array=1-6 --cpus-per-task=1)
+read -r array join < <(submit --array=0-5 --cpus-per-task=1)
 for ((i = 0; i < 1200; i++)); do
     [ "$(visible_frames)" -ge 8 ] && break
     sleep 0.02
@@ -149,7 +149,7 @@ kept=$(visible_frames)
 [ -z "$(find frames -name '.*')" ] || fail "the cancelled tasks left temporary files: $(ls -A frames)"
 declare -A before
 for f in frames/bild-*.png; do before[$f]=$(stat -c %i "$f"); done
-read -r array join < <(submit --array=0-5 --cpus-per-task=1)
+read -r array join < <(submit --array=1-6 --cpus-per-task=1)
 wait_for "$array,$join" 120
 all_completed "$array"
 all_completed "$join"
