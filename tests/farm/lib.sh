@@ -105,3 +105,23 @@ film_is_frames() {
     b=$(ffmpeg -nostdin -v error -start_number 0 -i "$dir/bild-%04d.png" -f rawvideo -pix_fmt rgb24 - | md5sum)
     [ "$a" = "$b" ] || fail "the film $film does not show the frames of $dir"
 }
+
+# The frames in frames/ now, with their files' numbers (inodes): a frame drawn again is a new
+# file renamed over the old one. kept_frames counts them.
+note_frames() {
+    declare -gA before=()
+    local f
+    for f in frames/bild-*.png; do
+        [ -e "$f" ] && before[$f]=$(stat -c %i "$f")
+    done
+    kept_frames=${#before[@]}
+}
+# Those frames were not drawn again, and the set is now the one run's, and the film shows it.
+resumed_to_the_reference() {
+    local f
+    for f in "${!before[@]}"; do
+        [ "$(stat -c %i "$f")" = "${before[$f]}" ] || fail "$f was complete and was drawn again"
+    done
+    same_frames frames ref "$1" || fail "the set completed is not the one run's"
+    film_is_frames film.mkv frames
+}

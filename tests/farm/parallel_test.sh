@@ -43,16 +43,11 @@ done
 
 # Again, with the folder gone: only task 2 runs, and only its missing frames are drawn.
 rmdir frames/bild-0025.png
-declare -A before
-for f in frames/bild-*.png; do before[$f]=$(stat -c %i "$f"); done
+note_frames
 bash "$recipe" >out 2>err || fail "the recipe run again failed: $(cat err)"
 stop_watching
 [ "$(awk 'NR > 1' frames.log | wc -l)" -eq 7 ] || fail "not one task more in the log: $(cat frames.log)"
 [ "$(tail -n 1 frames.log | awk -F'\t' '{ print $7 " " $NF }')" = "0 4d --from start.png --frames 60 --sweep w=-1.5:1.5 --frame-range task=2/6 --missing --png frames/bild-%04d.png" ] ||
     fail "the task run again is not task 2: $(tail -n 1 frames.log)"
-for f in "${!before[@]}"; do
-    [ "$(stat -c %i "$f")" = "${before[$f]}" ] || fail "$f was complete and was drawn again"
-done
-same_frames frames ref 60 || fail "the set is not the one run's"
-film_is_frames film.mkv frames
-echo "parallel: 6 tasks, the failed one run again alone; ${#before[@]} frames kept, the set is the one run's"
+resumed_to_the_reference 60
+echo "parallel: 6 tasks, the failed one run again alone; $kept_frames frames kept, the set is the one run's"

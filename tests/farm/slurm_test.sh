@@ -147,16 +147,11 @@ kept=$(visible_frames)
 ((kept < 60)) || fail "the array ended before it was cancelled"
 [ ! -e film.mkv ] || fail "a film was joined after a cancel"
 [ -z "$(find frames -name '.*')" ] || fail "the cancelled tasks left temporary files: $(ls -A frames)"
-declare -A before
-for f in frames/bild-*.png; do before[$f]=$(stat -c %i "$f"); done
+note_frames
 read -r array join < <(submit --array=1-6 --cpus-per-task=1)
 wait_for "$array,$join" 120
 all_completed "$array"
 all_completed "$join"
 stop_watching
-for f in "${!before[@]}"; do
-    [ "$(stat -c %i "$f")" = "${before[$f]}" ] || fail "$f was complete and was drawn again"
-done
-same_frames frames ref 60 || fail "the set completed after the cancel is not the one run's"
-film_is_frames film.mkv frames
+resumed_to_the_reference 60
 echo "slurm: cancelled with $kept of 60 frames made; submitted again, the set is the one run's"
