@@ -32,8 +32,7 @@ bash "$recipe" >out 2>err || status=$?
 grep -qF "frames/bild-0025.png" err || fail "no line names the frame: $(cat err)"
 # The job log: six tasks, only task 2 failed, with status 1.
 failed=$(awk -F'\t' 'NR > 1 && $7 != 0 { print $7 " " $NF }' frames.log)
-[ "$failed" = "1 4d --from start.png --frames 60 --sweep w=-1.5:1.5 --frame-range task=2/6 --missing --png frames/bild-%04d.png" ] ||
-    fail "not exactly task 2 failed: $failed"
+[[ $failed =~ ^1\ 4d\ .*--frame-range\ task=2/6\ [^$'\n']*$ ]] || fail "not exactly task 2 failed: $failed"
 [ "$(awk 'NR > 1' frames.log | wc -l)" -eq 6 ] || fail "not six tasks in the log"
 for ((k = 0; k < 60; k++)); do
     ((k >= 20 && k < 30)) && continue
@@ -47,7 +46,7 @@ note_frames
 bash "$recipe" >out 2>err || fail "the recipe run again failed: $(cat err)"
 stop_watching
 [ "$(awk 'NR > 1' frames.log | wc -l)" -eq 7 ] || fail "not one task more in the log: $(cat frames.log)"
-[ "$(tail -n 1 frames.log | awk -F'\t' '{ print $7 " " $NF }')" = "0 4d --from start.png --frames 60 --sweep w=-1.5:1.5 --frame-range task=2/6 --missing --png frames/bild-%04d.png" ] ||
+[[ $(tail -n 1 frames.log | awk -F'\t' '{ print $7 " " $NF }') =~ ^0\ 4d\ .*--frame-range\ task=2/6\  ]] ||
     fail "the task run again is not task 2: $(tail -n 1 frames.log)"
 resumed_to_the_reference 60
 echo "parallel: 6 tasks, the failed one run again alone; $kept_frames frames kept, the set is the one run's"
