@@ -17,8 +17,9 @@ namespace fourd {
 
 using frame_complete = bool (*)(const std::string& path, const view& v);
 
-// A PNG whose 4d-Ansicht chunk is the view's text form and whose image and chunks read to
-// the end without error.
+// A PNG (by its signature) that holds the view as --from reads it (its 4d-Ansicht chunk;
+// in a picture of an older 4d, which has only the entries, those with the default
+// settings) and whose image and chunks read to the end without error.
 bool png_frame_complete(const std::string& path, const view& v);
 
 }  // namespace fourd
