@@ -8,10 +8,10 @@
 # A test that cannot run here calls skip with the reason: CTest counts exit status 77 as
 # skipped (SKIP_RETURN_CODE) and shows the line.
 
-fourd=$1
-source_dir=$2
-[ -x "$fourd" ] || { echo "no program at '$fourd'" >&2; exit 1; }
-[ -d "$source_dir/docs/farm" ] || { echo "no source tree at '$source_dir'" >&2; exit 1; }
+[ -x "$1" ] || { echo "no program at '$1'" >&2; exit 1; }
+[ -d "$2/docs/farm" ] || { echo "no source tree at '$2'" >&2; exit 1; }
+fourd=$(realpath "$1")
+source_dir=$(realpath "$2")
 
 skip() {
     echo "SKIPPED: $*"
@@ -34,7 +34,7 @@ cd "$work"
 
 # 4d and join-frames by their names, as on a machine of the farm.
 mkdir bin
-ln -s "$(realpath "$fourd")" bin/4d
+ln -s "$fourd" bin/4d
 ln -s "$source_dir/scripts/join-frames" bin/join-frames
 export PATH="$work/bin:$PATH"
 
