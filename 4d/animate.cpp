@@ -6,8 +6,10 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
@@ -18,6 +20,7 @@
 #include "display/progress.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
+#include "files/frame_complete.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
@@ -53,22 +56,25 @@ private:
     progress_line line_{STDERR_FILENO};
 };
 
-// The first message a sink thread has to give; the run stops with it.
-class first_failure {
+// The frames the sink threads could not write, each with its message; the run stops at the
+// first, and every one that failed by then is told, in the frames' order.
+class write_failures {
 public:
-    bool note(const std::string& message) {
+    bool note(int k, const std::string& message) {
         const std::lock_guard<std::mutex> hold(lock_);
-        if (message_.empty()) message_ = message;
+        messages_.emplace(k, message);
         return false;
     }
-    std::string message() {
+    std::vector<std::string> messages() {
         const std::lock_guard<std::mutex> hold(lock_);
-        return message_;
+        std::vector<std::string> all;
+        for (const auto& [k, message] : messages_) all.push_back(message);
+        return all;
     }
 
 private:
     std::mutex lock_;
-    std::string message_;
+    std::map<int, std::string> messages_;
 };
 
 }  // namespace
@@ -137,24 +143,37 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
     };
     const int fps = o.fps.value_or(fps_default);
 
-    // PNG files.
+    // PNG files: the frames of the range, or with --missing those not complete on disk;
+    // the schedule counts them 0, 1, ... and todo names their frames.
     if (o.pattern) {
         keep_on_file_size_limit();
-        reporter says(total);
-        first_failure failed;
+        const frame_complete complete = png_frame_complete;
+        std::vector<int> todo;
+        for (int k = plan.first; k <= plan.last; ++k)
+            if (!o.missing || !complete(file_of(*o.pattern, k), frame_view(a, k))) todo.push_back(k);
+        frame_schedule some = plan;
+        some.first = 0;
+        some.last = static_cast<int>(todo.size()) - 1;
+        const auto frame = [&](int i) { return todo[static_cast<std::size_t>(i)]; };
+        reporter says(static_cast<int>(todo.size()));
+        write_failures failed;
         const bool all = make_frames(
-            plan, draw,
-            [&](int k, const screen& s) {
+            some,
+            [&](int i, screen& s, workers& team, const std::atomic<bool>& stop) {
+                return draw(frame(i), s, team, stop);
+            },
+            [&](int i, const screen& s) {
+                const int k = frame(i);
                 const view v = frame_view(a, k);
                 const std::string message = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
-                return message.empty() || failed.note(message);
+                return message.empty() || failed.note(k, message);
             },
             [&](int taken) {
                 says.taken(taken);
                 return true;
             });
         if (!all) {
-            says.tell(failed.message());
+            for (const std::string& message : failed.messages()) says.tell(message);
             return 1;
         }
         if (isatty(STDERR_FILENO) == 1) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "animation/frame_tasks.hpp"
+
 namespace fourd {
 
 const char* const options_hint = "4d --help zeigt alle Optionen.";
@@ -41,6 +43,9 @@ const char* const usage_text =
     "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
     "  --frame-range A:B\n"
     "                 nur die Bilder A bis B (von 0 an gezaehlt), etwa je Rechner\n"
+    "  --frame-range task=I/N\n"
+    "                 nur das I-te von N gleichen Stuecken (I von 0 bis N-1)\n"
+    "  --missing      nur die Bilder, die noch nicht vollstaendig als Datei da sind\n"
     "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
@@ -79,13 +84,32 @@ std::string animation_error(options& o, const std::string& first_animation_optio
     }
     if (o.gif && o.png) return "Die Optionen --gif und --png schliessen sich aus.";
     if (o.fps && o.png) return "Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
+    // A GIF is written whole or not at all, and the window keeps nothing.
+    if (o.missing && !o.png)
+        return "Option --missing gilt nur fuer Bilddateien (--png MUSTER): ein GIF-Film entsteht "
+               "immer ganz.";
     if (o.png) {
         o.pattern = pattern_of(*o.png);
         if (!o.pattern)
             return "Option --png braucht mit --frames ein Muster mit genau einer Bildnummer wie "
                    "bild-%04d.png, nicht \"" + *o.png + "\".";
     }
-    if (range) {
+    if (range && range->starts_with("task=")) {
+        // Task I of N, I from 0 (animation/frame_tasks.hpp).
+        const std::string task = range->substr(5);
+        const std::size_t slash = task.find('/');
+        std::optional<int> tasks, i;
+        if (slash != std::string::npos) {
+            tasks = whole_within(task.substr(slash + 1), 1, *o.frames);
+            if (tasks) i = whole_within(task.substr(0, slash), 0, *tasks - 1);
+        }
+        if (!i)
+            return "Option --frame-range braucht task=I/N mit 0 <= I < N <= " + std::to_string(*o.frames) +
+                   ", nicht \"" + *range + "\".";
+        const frame_span span = task_frames(*i, *tasks, *o.frames);
+        o.first_frame = span.first;
+        o.last_frame = span.last;
+    } else if (range) {
         const std::size_t colon = range->find(':');
         const int last = *o.frames - 1;
         if (colon != std::string::npos) {
@@ -130,6 +154,8 @@ parsed_options parse_options(const std::vector<std::string>& args) {
             r.opts.version = true;
         } else if (name == "--reference" && !has_value) {
             r.opts.reference = true;
+        } else if (name == "--missing" && !has_value) {
+            r.opts.missing = true;
         } else if (name == "--png") {
             if (!take_value()) return r;
             if (value.empty()) {
@@ -225,7 +251,7 @@ parsed_options parse_options(const std::vector<std::string>& args) {
         }
         if (first_animation_option.empty() &&
             (name == "--sweep" || name == "--to" || name == "--gif" || name == "--fps" ||
-             name == "--frame-range"))
+             name == "--frame-range" || name == "--missing"))
             first_animation_option = name;
     }
     r.error = animation_error(r.opts, first_animation_option, range);

@@ -29,6 +29,7 @@ struct options {
     std::optional<std::string> gif;   // the frames as one animated GIF
     std::optional<int> fps;           // frames per second of the GIF and the window
     std::optional<int> first_frame, last_frame;  // --frame-range: only these frames
+    bool missing = false;             // only the frames not yet complete on disk
     unsigned threads = 0;             // 0: all hardware threads
     bool reference = false;           // the plain one-voxel-at-a-time walk
     bool help = false, version = false;

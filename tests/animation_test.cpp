@@ -4,12 +4,14 @@
 // interrupted run keeps every frame it finished and nothing else, and a run from the first
 // missing frame completes the set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -211,6 +213,105 @@ TEST(Animation, FrameRangePiecesMakeTheWholeRun) {
     }
 }
 
+// Any split into tasks, each task on a number of threads of its own, makes the files of one
+// run, byte for byte.
+TEST(Animation, AnySplitIntoTasksMakesTheWholeRun) {
+    const std::vector<std::string> run =
+        with({"--frames", "9", "--sweep", "w=-1:1", "--sweep", "y=-1.5:-1.1"}, small_canvas);
+    scratch_dir whole;
+    made(with(run, {"--threads", "4", "--png", whole / "f-%02d.png"}));
+    ASSERT_EQ(whole.names().size(), 9u);
+    const struct {
+        int tasks;
+        std::vector<const char*> threads;  // of each task in turn, round the list
+    } splits[] = {{1, {"3"}}, {2, {"1", "5"}}, {4, {"2", "1", "3"}}, {5, {"8"}}, {9, {"1", "2"}}};
+    for (const auto& split : splits) {
+        SCOPED_TRACE(::testing::Message() << split.tasks << " tasks");
+        scratch_dir pieces;
+        // The last task first: the order the tasks run in does not matter.
+        for (int i = split.tasks - 1; i >= 0; --i)
+            made(with(run, {"--frame-range", "task=" + std::to_string(i) + "/" + std::to_string(split.tasks),
+                            "--threads", split.threads[static_cast<std::size_t>(i) % split.threads.size()],
+                            "--png", pieces / "f-%02d.png"}));
+        EXPECT_EQ(pieces.names(), whole.names());
+        for (const std::string& name : whole.names()) EXPECT_EQ(pieces.read(name), whole.read(name)) << name;
+    }
+    // Of 9 frames, task 3 of 4 is frames 6 ... 8, and nothing else.
+    scratch_dir one;
+    made(with(run, {"--frame-range=task=3/4", "--png", one / "f-%02d.png"}));
+    EXPECT_EQ(one.names(), (std::set<std::string>{frame_name(6), frame_name(7), frame_name(8)}));
+}
+
+// The file's identity on disk: a frame drawn again is a new file renamed over the old.
+ino_t inode_of(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// --missing draws exactly the frames whose files are not their view's picture, whole: a
+// complete frame is left as it is, every other file is replaced by the frame; a second run
+// has nothing left to do.
+TEST(Animation, MissingDrawsOnlyTheFramesNotCompleteOnDisk) {
+    const std::vector<std::string> run =
+        with({"--frames", "10", "--sweep", "w=-1:1", "--sweep", "z=-1.5:-1.3"}, small_canvas);
+    scratch_dir whole, dir;
+    made(with(run, {"--png", whole / "f-%02d.png"}));
+    const auto copy = [&](int from, int to) { dir.write(frame_name(to), whole.read(frame_name(from))); };
+    const std::string frame4 = whole.read(frame_name(4));
+    // What lies under each frame's name before the run, and whether it is complete.
+    const struct {
+        int frame;
+        std::function<void()> lay;
+        bool complete;
+    } files[] = {
+        {0, [&] { copy(0, 0); }, true},
+        {1, [&] { dir.write(frame_name(1), whole.read(frame_name(1)).substr(0, 300)); }, false},  // cut short
+        {2, [&] { copy(3, 2); }, false},                                // another frame's picture
+        {3, [&] {  // the frame's view as text, not its picture
+             dir.write(frame_name(3), read_png(whole / frame_name(3))->texts.at("4d-Ansicht"));
+         }, false},
+        {4, [&] {  // one byte of the image data changed: its CRC fails
+             std::string damaged = frame4;
+             damaged[damaged.size() - 30] ^= 0x10;
+             dir.write(frame_name(4), damaged);
+         }, false},
+        {5, [] {}, false},                                              // no file
+        {6, [&] { copy(6, 6); }, true},
+        {7, [&] { dir.write(frame_name(7), ""); }, false},
+        {8, [&] {  // the same view drawn on another canvas
+             made({"--from", whole / frame_name(8), "--size", "96x61", "--png", dir / frame_name(8)});
+         }, false},
+        {9, [&] { copy(9, 9); }, true},
+    };
+    std::vector<ino_t> before;
+    for (const auto& f : files) {
+        f.lay();
+        before.push_back(inode_of(dir / frame_name(f.frame)));
+    }
+    made(with(run, {"--missing", "--png", dir / "f-%02d.png"}));
+    EXPECT_EQ(dir.names(), whole.names());
+    for (const auto& f : files) {
+        SCOPED_TRACE("frame " + std::to_string(f.frame));
+        EXPECT_EQ(dir.read(frame_name(f.frame)), whole.read(frame_name(f.frame)));
+        const bool kept = inode_of(dir / frame_name(f.frame)) == before[static_cast<std::size_t>(f.frame)];
+        EXPECT_EQ(kept, f.complete) << (kept ? "not drawn again" : "drawn again");
+    }
+    // Now all are complete: nothing is drawn, in a task of its own either.
+    std::vector<ino_t> complete;
+    for (int k = 0; k < 10; ++k) complete.push_back(inode_of(dir / frame_name(k)));
+    made(with(run, {"--missing", "--png", dir / "f-%02d.png"}));
+    std::filesystem::remove(dir / frame_name(3));
+    std::filesystem::remove(dir / frame_name(7));
+    made(with(run, {"--missing", "--frame-range", "task=0/2", "--png", dir / "f-%02d.png"}));
+    for (int k = 0; k < 10; ++k) {
+        if (k != 3 && k != 7) {
+            EXPECT_EQ(inode_of(dir / frame_name(k)), complete[static_cast<std::size_t>(k)]) << k;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / frame_name(7)));  // not in task 0 of 2
+    EXPECT_EQ(dir.read(frame_name(3)), whole.read(frame_name(3)));
+}
+
 TEST(Animation, MalformedOrContradictoryOptionsAreRefusedBeforeTheDialog) {
     const struct {
         std::vector<std::string> args;
@@ -249,6 +350,23 @@ TEST(Animation, MalformedOrContradictoryOptionsAreRefusedBeforeTheDialog) {
         {{"--frames", "5", "--frame-range", "2"}, texts::range_wanted(4, "2")},
         {{"--frames", "5", "--frame-range", "1:2:3"}, texts::range_wanted(4, "1:2:3")},
         {{"--frame-range", "0:9", "--frames", "10", "--frame-range", "0:10"}, texts::range_wanted(9, "0:10")},
+        {{"--frames", "5", "--frame-range", "task=5/5"}, texts::task_wanted(5, "task=5/5")},
+        {{"--frames", "5", "--frame-range", "task=0/6"}, texts::task_wanted(5, "task=0/6")},
+        {{"--frames", "5", "--frame-range", "task=0/0"}, texts::task_wanted(5, "task=0/0")},
+        {{"--frames", "5", "--frame-range", "task=-1/3"}, texts::task_wanted(5, "task=-1/3")},
+        {{"--frames", "5", "--frame-range", "task=+1/3"}, texts::task_wanted(5, "task=+1/3")},
+        {{"--frames", "5", "--frame-range", "task=1"}, texts::task_wanted(5, "task=1")},
+        {{"--frames", "5", "--frame-range", "task=1/"}, texts::task_wanted(5, "task=1/")},
+        {{"--frames", "5", "--frame-range", "task=/3"}, texts::task_wanted(5, "task=/3")},
+        {{"--frames", "5", "--frame-range", "task=1/3/4"}, texts::task_wanted(5, "task=1/3/4")},
+        {{"--frames", "5", "--frame-range", "task="}, texts::task_wanted(5, "task=")},
+        {{"--frames", "5", "--frame-range", "task=1:3"}, texts::task_wanted(5, "task=1:3")},
+        {{"--frames", "5", "--frame-range", "Task=1/3"}, texts::range_wanted(4, "Task=1/3")},
+        {{"--frame-range", "task=0/2"}, texts::needs_frames("--frame-range")},
+        {{"--missing"}, texts::needs_frames("--missing")},
+        {{"--frames", "5", "--missing", "--gif", "a.gif"}, texts::missing_needs_png},
+        {{"--frames", "5", "--missing"}, texts::missing_needs_png},
+        {{"--frames", "5", "--missing=ja", "--png", "b-%d.png"}, "4d: Unbekannte Option \"--missing=ja\"."},
         {{"--frames", "5", "--to", ""}, "4d: Option --to braucht einen Dateinamen."},
         {{"--frames", "5", "--gif="}, "4d: Option --gif braucht einen Dateinamen."},
     };
@@ -352,6 +470,40 @@ TEST(Animation, AFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_EQ(big.status, 1);
     EXPECT_EQ(big.err, texts::animation_failed(gif / "film.gif", texts::too_large));
     EXPECT_TRUE(gif.names().empty());
+}
+
+// A frame whose folder is missing fails the run wherever it lies, the last frame of the run
+// too, on any number of threads: status 1 and a line for each frame that failed, in the
+// frames' order.
+TEST(Animation, EveryFrameThatCannotBeWrittenIsNamedAndFailsTheRun) {
+    for (const int frames : {2, 3, 5})
+        for (const char* threads : {"1", "2", "4", "8"}) {
+            SCOPED_TRACE(::testing::Message() << frames << " frames, " << threads << " threads");
+            scratch_dir dir;
+            std::filesystem::create_directory(dir / "d-0");
+            const run_result r = run_program(
+                program,
+                with({"--frames", std::to_string(frames), "--sweep", "w=-1:1", "--threads", threads,
+                      "--png", dir / "d-%d/f.png"},
+                     small_canvas),
+                small);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, texts::dialog);
+            // One line per frame, frames 1 ... frames - 1 only, each at most once, in order.
+            std::istringstream lines(r.err);
+            std::string line;
+            int last = 0;
+            while (std::getline(lines, line)) {
+                int k = last + 1;
+                while (k < frames &&
+                       line + "\n" != texts::cannot_write(dir / ("d-" + std::to_string(k) + "/f.png"),
+                                                          texts::folder_missing(dir / ("d-" + std::to_string(k)))))
+                    ++k;
+                EXPECT_LT(k, frames) << "not a missing frame's line, or out of order: " << line;
+                last = k;
+            }
+            EXPECT_GT(last, 0) << "no frame named: " << r.err;
+        }
 }
 
 // Every voxel runs 400 iterations in the plain walk: a frame takes a fraction of a second,

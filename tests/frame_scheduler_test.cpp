@@ -221,6 +221,35 @@ TEST(FrameScheduler, ASinkThatFailsStopsTheRun) {
     EXPECT_LT(calls.load(), 20);  // the sinks stop; a frame or two may be on their way
 }
 
+// A frame the sink refuses is never counted as taken, wherever it lies: the last frame of
+// the range too, when nothing is left to stop.
+TEST(FrameScheduler, AFrameTheSinkRefusesFailsTheRunWhereverItLies) {
+    for (const bool in_order : {false, true})
+        for (const unsigned threads : {1u, 3u})
+            for (const int refused : {0, 4, 9}) {
+                SCOPED_TRACE(::testing::Message() << (in_order ? "in order" : "any order") << ", "
+                                                  << threads << " threads, frame " << refused
+                                                  << " refused");
+                marking m;
+                frame_schedule plan;
+                plan.last = 9;
+                plan.threads = threads;
+                plan.team = 1;
+                plan.in_order = in_order;
+                std::vector<int> counts;
+                const bool all = make_frames(
+                    plan, m.drawer(), [&](int k, const screen&) { return k != refused; },
+                    [&](int n) {
+                        counts.push_back(n);
+                        return true;
+                    });
+                EXPECT_FALSE(all);
+                if (!counts.empty()) {
+                    EXPECT_LT(counts.back(), 10);
+                }
+            }
+}
+
 TEST(FrameScheduler, WhatADrawerOrSinkThrowsReachesTheCaller) {
     marking m;
     frame_schedule plan;

@@ -76,6 +76,9 @@ inline const std::string usage =
     "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
     "  --frame-range A:B\n"
     "                 nur die Bilder A bis B (von 0 an gezaehlt), etwa je Rechner\n"
+    "  --frame-range task=I/N\n"
+    "                 nur das I-te von N gleichen Stuecken (I von 0 bis N-1)\n"
+    "  --missing      nur die Bilder, die noch nicht vollstaendig als Datei da sind\n"
     "\n"
     "Beispiel, die elf Werte in der Reihenfolge des Dialogs:\n"
     "  printf '%s\\n' \"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100\" | 4d --png bild.png\n"
@@ -219,6 +222,12 @@ inline std::string range_wanted(int last, const std::string& value) {
     return "4d: Option --frame-range braucht A:B mit 0 <= A <= B <= " + std::to_string(last) +
            ", nicht \"" + value + "\".";
 }
+inline std::string task_wanted(int frames, const std::string& value) {
+    return "4d: Option --frame-range braucht task=I/N mit 0 <= I < N <= " + std::to_string(frames) +
+           ", nicht \"" + value + "\".";
+}
+inline const std::string missing_needs_png =
+    "4d: Option --missing gilt nur fuer Bilddateien (--png MUSTER): ein GIF-Film entsteht immer ganz.";
 inline std::string keys_disagree(const std::string& file, const std::string& setting,
                                  const std::string& is, const std::string& was) {
     return "4d: Die Ansicht aus " + file + " hat " + setting + "=" + is + ", die Ansicht davor " +

@@ -152,8 +152,12 @@ bool make_frames(const frame_schedule& plan, const frame_drawer& draw, const fra
                 const bool ok = sink(k, st.screens[at]);
                 const std::lock_guard<std::mutex> hold(st.lock);
                 st.free.push_back(at);
-                ++st.taken;
-                if (!ok) st.halt();
+                // A frame the sink refused was not taken: the run has not made it.
+                if (ok) {
+                    ++st.taken;
+                } else {
+                    st.halt();
+                }
                 st.screen_freed.notify_one();
                 st.taken_more.notify_all();
                 // The others may be waiting for the last frame to be claimed.

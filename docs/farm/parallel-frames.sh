@@ -1,0 +1,16 @@
+#!/bin/bash
+# The frames of an animation in TASKS tasks on the machines listed in `machines` (one a
+# line; `:` is this machine), one task at a time on each, all its processors for the task.
+# The folder is shared; 4d and join-frames are on every machine's PATH. Run it again after
+# a failure: only the tasks that failed run again (--resume-failed, from frames.log), and
+# each draws only the frames not yet complete (--missing). The last step joins the frames.
+set -euo pipefail
+frames=${FRAMES:-2400}
+tasks=${TASKS:-10}
+mkdir -p frames
+seq 0 $((tasks - 1)) |
+    parallel --sshloginfile "${MACHINES:-machines}" --jobs 1 --workdir . \
+        --joblog frames.log --resume-failed \
+        4d --from start.png --frames "$frames" --sweep w=-1.5:1.5 \
+        --frame-range "task={}/$tasks" --missing --png frames/bild-%04d.png
+join-frames --frames "$frames" frames/bild-%04d.png film.mkv
