@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
+#include "animation/alongside.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
 #include "display/display.hpp"
@@ -196,10 +195,15 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
         return 255;
     }
     frame_player& player = *opened.p;
-    std::atomic<bool> quit{false};
-    std::exception_ptr failure;
-    std::thread making([&] {
-        try {
+    // The frames are made on a thread of their own while this one, the window's, plays
+    // them; if playing fails, the making is stopped before the failure goes on.
+    run_alongside(
+        [&](const std::atomic<bool>& quit) {
+            // However the making ends, the player learns that no more frames come.
+            struct ended {
+                frame_player& player;
+                ~ended() { player.making_ended(); }
+            } telling{player};
             reporter says(total);
             plan.sinks = 1;
             const bool all = make_frames(
@@ -217,15 +221,8 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
                 says.tell("Alle Bilder sind fertig; die Leertaste haelt an, die Pfeiltasten "
                           "blaettern, q oder Escape schliesst das Fenster.");
             says.done();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        player.making_ended();
-    });
-    player.play();
-    quit.store(true);
-    making.join();
-    if (failure) std::rethrow_exception(failure);
+        },
+        [&] { player.play(); });
     return 0;
 }
 

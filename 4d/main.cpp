@@ -14,6 +14,7 @@
 #include "display/display.hpp"
 #include "display/explorer_window.hpp"
 #include "display/interrupt.hpp"
+#include "display/picture_thread.hpp"
 #include "display/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
@@ -123,7 +124,8 @@ int run(int argc, char** argv) {
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_explorer(v, *team, !opts.from);
+                                  : open_explorer(v, *team, !opts.from,
+                                                  opts.reference ? reference_walk() : fast_walk());
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
     if (shown.d) initgraph(s, sm.size.width, sm.size.height);

@@ -37,14 +37,14 @@ void say(const std::string& text) { std::cerr << "4d: " << text << "\n" << std::
 class explorer {
 public:
     explorer(sdl_window& w, const view& first, const screen& picture, workers& team,
-             bool prompt_open)
+             picture_walk walk, bool prompt_open)
         : w_(w), sdl_(w.sdl()), out_line_open_(prompt_open), current_(first), requested_(first),
           shown_(first), shown_sm_(std::get<sampling>(make_sampling(first))), front_(picture),
           help_(w.sdl()), pictures_(team, [f = &w.sdl()] {
               SDL_Event e{};
               e.type = picture_event;
               f->PushEvent(&e);  // safe from any thread
-          }) {}
+          }, std::move(walk)) {}
 
     int run() {
         if (isatty(STDERR_FILENO) == 1)
@@ -284,15 +284,15 @@ private:
 
 }  // namespace
 
-opened_display open_explorer(const view& v, workers& team, bool after_dialog) {
+opened_display open_explorer(const view& v, workers& team, bool after_dialog, picture_walk walk) {
     // The dialog's last prompt stays open on standard output unless someone typed the
     // entries there (the terminal then echoed the line's end), or standard error, the same
     // terminal, ended it with the message that the picture is complete.
     const bool typed = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
     const bool ended = isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
     const bool open = after_dialog && !typed && !ended;
-    return open_window(v.size, [v, &team, open](sdl_window& w, const screen& s) {
-        explorer e(w, v, s, team, open);
+    return open_window(v.size, [v, &team, open, walk = std::move(walk)](sdl_window& w, const screen& s) {
+        explorer e(w, v, s, team, walk, open);
         return e.run();
     });
 }
