@@ -50,13 +50,26 @@ drawn drawn_into_file(const std::string& entries) {
 TEST(Window, WithoutADesktopTheGraphicsMessage) {
     const drawn expected = drawn_into_file(small_picture);
     ASSERT_EQ(expected.dialog.rfind("***** 4D-Mandelbrot-Menge *****", 0), 0u);
-    for (const std::string display : {"", ":65000"}) {  // none, and one without a server
-        const run_result r = run_program(program, {}, small_picture, window_mode(display));
-        const std::string how = display.empty() ? "no DISPLAY" : "DISPLAY=" + display;
+    // None, one without a server, a driver SDL does not have: the reason in German, SDL's
+    // own words after it in parentheses.
+    const struct {
+        std::string display, driver, reason;
+    } cases[] = {
+        {"", "", texts::no_window + "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt\n"},
+        {":65000", "", texts::no_window + "der X-Bildschirm :65000 ist nicht erreichbar (SDL: "},
+        {":65000", "keiner", texts::no_window + "der Grafiktreiber keiner laesst sich nicht starten (SDL: "},
+    };
+    for (const auto& c : cases) {
+        run_options o = window_mode(c.display);
+        if (!c.driver.empty()) o.env.push_back("SDL_VIDEODRIVER=" + c.driver);
+        const run_result r = run_program(program, {}, small_picture, o);
+        const std::string how = (c.display.empty() ? "no DISPLAY" : "DISPLAY=" + c.display) + " " + c.driver;
         EXPECT_EQ(r.status, 255) << how;
         EXPECT_EQ(r.out, expected.dialog + texts::no_screen) << how;
         // Our two lines and nothing from the libraries below.
-        EXPECT_EQ(r.err.rfind(texts::no_window, 0), 0u) << how << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << how << ": " << r.err;
+        EXPECT_EQ(r.err.find(")\n" + texts::png_hint) != std::string::npos, !c.display.empty())
+            << how << ": " << r.err;
         EXPECT_TRUE(r.err.ends_with(texts::png_hint)) << how << ": " << r.err;
         std::istringstream lines(r.err);
         int n = 0;

@@ -167,16 +167,16 @@ std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
     SDL_Window* w = sdl_lib->CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!w) return failed(sdl_lib->GetError());
+    if (!w) return failed("das Fenster laesst sich nicht anlegen" + in_words_of(*sdl_lib));
     SDL_Renderer* r = sdl_lib->CreateRenderer(w, -1, 0);
     if (!r) {
-        const std::string reason = sdl_lib->GetError();
+        const std::string reason = "im Fenster laesst sich nicht zeichnen" + in_words_of(*sdl_lib);
         sdl_lib->DestroyWindow(w);
         return failed(reason);
     }
     auto made = std::make_unique<sdl_window>(*sdl_lib, w, r, room);
     if (!made->make_texture(c.width, c.height)) {
-        const std::string reason = sdl_lib->GetError();
+        const std::string reason = "fuer das Bild gibt es keine Textur" + in_words_of(*sdl_lib);
         made.reset();
         return failed(reason);
     }
