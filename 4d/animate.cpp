@@ -21,6 +21,7 @@
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
 #include "view/view_text.hpp"
+#include "window/no_window.hpp"
 
 namespace fourd {
 namespace {
@@ -188,12 +189,7 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
 
     // The window, playing the frames while they are made and afterwards.
     opened_player opened = open_player(size.width, size.height, plan.first, plan.last, fps);
-    if (!opened.p) {
-        std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
-        std::cerr << "4d: " << opened.reason << "\n";
-        std::cerr << "4d: Mit --png MUSTER oder --gif DATEI macht 4d die Bilder ohne Fenster.\n";
-        return 255;
-    }
+    if (!opened.p) return end_without_window(opened.reason, frames_hint);
     frame_player& player = *opened.p;
     // The frames are made on a thread of their own while this one, the window's, plays
     // them; if playing fails, the making is stopped before the failure goes on.

@@ -27,6 +27,7 @@
 #include "picture/workers.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
+#include "window/no_window.hpp"
 
 namespace {
 
@@ -70,6 +71,12 @@ int run(int argc, char** argv) {
 
     end_on_interrupt();
 
+    // A window that cannot open is told at once on a terminal, before the dialog.
+    const bool windowed = !opts.png && !opts.gif;
+    std::string no_window;
+    if (windowed) no_window = desktop_problem();
+    const std::string_view hint = opts.frames ? frames_hint : picture_hint;
+
     // The view: from a file, or from the dialog.
     view v;
     if (opts.from) {
@@ -94,8 +101,10 @@ int run(int argc, char** argv) {
     if (!opts.from) {
         reader in(*std::cin.rdbuf());
         dialog_shown = true;
-        const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1,
-                                                opts.numbers == precision::ieee_double);
+        const dialog_result dialog =
+            run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1, opts.numbers == precision::ieee_double, [&] {
+                if (!no_window.empty()) warn_no_window(no_window, hint);
+            });
         const auto read = entries_of(dialog);
         if (const auto* r = std::get_if<refusal>(&read)) {
             start_message();
@@ -123,18 +132,15 @@ int run(int argc, char** argv) {
     std::optional<workers> team(std::in_place, opts.threads);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
+    if (!no_window.empty()) return end_without_window(no_window, hint);
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
                                   : open_explorer(v, *team, !opts.from,
                                                   opts.reference ? reference_walk() : fast_walk());
+    if (!shown.d) return end_without_window(shown.reason, hint);
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
-    if (shown.d) initgraph(s, sm.size.width, sm.size.height);
-    if (!load_palette(s)) {
-        std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
-        std::cerr << "4d: " << shown.reason << "\n";
-        if (!opts.png) std::cerr << "4d: Mit --png DATEI zeichnet 4d ohne Fenster in eine Datei.\n";
-        return 255;
-    }
+    initgraph(s, sm.size.width, sm.size.height);
+    load_palette(s);
 
     // Traversal.
     const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };

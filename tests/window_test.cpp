@@ -79,6 +79,40 @@ TEST(Window, WithoutADesktopTheGraphicsMessage) {
     }
 }
 
+// On a terminal the user learns before the first value that no window will open, and
+// how to draw without one; the dialog on standard output stays as it is, and the end
+// does not say it again.
+TEST(Window, OnATerminalNoWindowIsToldBeforeTheFirstValue) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string hint;
+    } cases[] = {
+        {"picture", {}, texts::png_hint},
+        {"animation", {"--frames", "2"}, texts::frames_hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_options o = window_mode("");
+        o.terminal = true;
+        o.keep_stdin_open = true;  // the dialog waits for the first value
+        running_program p(program, c.args, "", o);
+        if (!p.started()) GTEST_SKIP() << "no pseudo-terminal for standard error (/dev/pts)";
+        const std::string reason = texts::no_window + "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt\n" + c.hint;
+        EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.err == reason; }, 30s)) << p.result().err;
+        const run_result waiting = p.result();
+        EXPECT_EQ(waiting.status, -1) << "it did not wait at the first value";
+        EXPECT_EQ(waiting.out, texts::dialog.substr(0, texts::dialog.find("y-Ecke")));
+        EXPECT_TRUE(p.stop(SIGTERM, 10s));
+
+        o.keep_stdin_open = false;
+        const run_result r = run_program(program, c.args, small_picture, o);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, texts::dialog + texts::no_screen);
+        EXPECT_EQ(r.err, reason);
+    }
+}
+
 TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
     FOURD_NEEDS_XVFB();
     struct desktop_case {

@@ -151,6 +151,16 @@ sdl_window::~sdl_window() {
     sdl_.DestroyWindow(window_);
 }
 
+std::string desktop_problem() {
+    std::string reason;
+    if (!sdl_loaded(reason)) return "Kein Fenster: " + reason;
+    if (!start_desktop_video(*sdl_lib, reason)) {
+        sdl_lib->Quit();
+        return "Kein Fenster: " + reason;
+    }
+    return {};  // started: the window's own start finds it so
+}
+
 std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
     auto failed = [&](const std::string& reason) {
         why = "Kein Fenster: " + reason;
