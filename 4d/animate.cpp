@@ -20,6 +20,7 @@
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
+#include "terminal/prompt_line.hpp"
 #include "view/view_text.hpp"
 #include "window/no_window.hpp"
 
@@ -39,11 +40,10 @@ public:
         const double left = taken > 0 ? spent / taken * (total_ - taken) : -1;
         line_.show(frames_text(taken, total_, left));
     }
-    // One line; on a terminal the last prompt may still be open on its line.
+    // One line; the last prompt may still be open on its line (terminal/prompt_line.hpp).
     void tell(const std::string& text) {
         line_.erase();
-        const bool open = isatty(STDERR_FILENO) == 1 && line_.prompt_still_open();
-        std::cerr << (open ? "\n" : "") << "4d: " << text << "\n";
+        std::cerr << line_break_before(STDERR_FILENO) << "4d: " << text << "\n";
     }
     void done() { line_.erase(); }
 
@@ -99,7 +99,7 @@ std::variant<animation_job, std::string> plan_animation(const options& o, const 
     return job;
 }
 
-int animate(const options& o, const animation_job& job, const view& first, bool after_dialog) {
+int animate(const options& o, const animation_job& job, const view& first) {
     animation a;
     a.frames = *o.frames;
     a.keys = {first};
@@ -110,8 +110,7 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
     for (int k = 0; k < a.frames; ++k) {
         const auto made = make_sampling(frame_view(a, k));
         if (const auto* r = std::get_if<refusal>(&made)) {
-            if (after_dialog && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
-            std::cerr << "4d: Bild " << k << ": " << r->message << "\n";
+            std::cerr << line_break_before(STDERR_FILENO) << "4d: Bild " << k << ": " << r->message << "\n";
             return 2;
         }
     }

@@ -26,18 +26,14 @@
 #include "picture/traversal.hpp"
 #include "picture/workers.hpp"
 #include "view/view.hpp"
+#include "terminal/prompt_line.hpp"
 #include "view/view_text.hpp"
 #include "window/no_window.hpp"
 
 namespace {
 
-// Once the dialog is written its last prompt may still be open on a terminal: a message
-// after it starts on a line of its own.
-bool dialog_shown = false;
-
-void start_message() {
-    if (dialog_shown && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
-}
+// A message after the dialog starts on a line of its own (terminal/prompt_line.hpp).
+void start_message() { std::cerr << fourd::line_break_before(STDERR_FILENO); }
 
 int run(int argc, char** argv) {
     using namespace fourd;
@@ -100,11 +96,11 @@ int run(int argc, char** argv) {
     }
     if (!opts.from) {
         reader in(*std::cin.rdbuf());
-        dialog_shown = true;
         const dialog_result dialog =
             run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1, opts.numbers == precision::ieee_double, [&] {
                 if (!no_window.empty()) warn_no_window(no_window, hint);
             });
+        note_dialog_written();
         const auto read = entries_of(dialog);
         if (const auto* r = std::get_if<refusal>(&read)) {
             start_message();
@@ -115,7 +111,7 @@ int run(int argc, char** argv) {
     }
     // The command line overrides the file.
     v = with_settings(v, opts);
-    if (job) return animate(opts, *job, v, dialog_shown);
+    if (job) return animate(opts, *job, v);
 
     // The cube it samples.
     const auto made = make_sampling(v);
@@ -134,8 +130,7 @@ int run(int argc, char** argv) {
     // Screen, origin, palette. The window explores once the first picture is complete.
     if (!no_window.empty()) return end_without_window(no_window, hint);
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_explorer(v, *team, !opts.from,
-                                                  opts.reference ? reference_walk() : fast_walk());
+                                  : open_explorer(v, *team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer

@@ -13,9 +13,7 @@ namespace fourd {
 
 // A window for the picture of v; once it is complete, the window explores from v with the
 // team (the whole session's), every later picture computed by the walk given (the
-// session's: the fast one, or the reference walk with --reference). after_dialog: the
-// dialog's prompts went to standard output, whose last line may still be open there.
-opened_display open_explorer(const view& v, workers& team, bool after_dialog,
-                             picture_walk walk = fast_walk());
+// session's: the fast one, or the reference walk with --reference).
+opened_display open_explorer(const view& v, workers& team, picture_walk walk = fast_walk());
 
 }  // namespace fourd

@@ -22,6 +22,7 @@
 #include "display/target.hpp"
 #include "files/replace_file.hpp"
 #include "picture/palette.hpp"
+#include "terminal/prompt_line.hpp"
 
 namespace fourd {
 namespace {
@@ -139,11 +140,9 @@ public:
     }
 
 private:
-    // One line on standard error. On a terminal the last prompt may still be open on its
-    // line when no progress line has ended it.
+    // One line on standard error, below the last prompt (terminal/prompt_line.hpp).
     void tell(const std::string& text) {
-        const bool open = isatty(STDERR_FILENO) == 1 && progress_.prompt_still_open();
-        std::cerr << (open ? "\n" : "") << "4d: " << text << "\n";
+        std::cerr << line_break_before(STDERR_FILENO) << "4d: " << text << "\n";
     }
 
     png_target target_;

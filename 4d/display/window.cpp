@@ -19,6 +19,7 @@
 #include "display/progress.hpp"
 #include "entry/dialog.hpp"
 #include "picture/palette.hpp"
+#include "terminal/prompt_line.hpp"
 
 namespace fourd {
 namespace {
@@ -87,7 +88,7 @@ public:
         // Someone at a terminal learns how the window goes; the last prompt may still be
         // open on its line.
         if (isatty(STDERR_FILENO) == 1)
-            std::cerr << (prompt_left_open() ? "\n" : "")
+            std::cerr << line_break_before(STDERR_FILENO)
                       << "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
         SDL_Event e;
         while (sdl_lib->WaitEvent(&e)) {

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "terminal/prompt_line.hpp"
+
 namespace fourd {
 namespace {
 
@@ -21,6 +23,8 @@ void warn_no_window(const std::string& why, std::string_view hint) {
 }
 
 int end_without_window(const std::string& why, std::string_view hint) {
+    // The line starts with a line end of its own: it ends the last prompt's line.
+    (void)line_break_before(STDOUT_FILENO);
     std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
     if (!told) tell(why, hint);
     return 255;
