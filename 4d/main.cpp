@@ -25,8 +25,8 @@
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
 #include "picture/workers.hpp"
-#include "view/view.hpp"
 #include "terminal/prompt_line.hpp"
+#include "view/view.hpp"
 #include "view/view_text.hpp"
 #include "window/no_window.hpp"
 
@@ -121,6 +121,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
+    if (!no_window.empty()) return end_without_window(no_window, hint);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is
@@ -128,7 +129,6 @@ int run(int argc, char** argv) {
     std::optional<workers> team(std::in_place, opts.threads);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
-    if (!no_window.empty()) return end_without_window(no_window, hint);
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
                                   : open_explorer(v, *team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
