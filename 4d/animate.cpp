@@ -4,13 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "animation/alongside.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
 #include "display/display.hpp"
@@ -24,7 +23,9 @@
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
+#include "terminal/prompt_line.hpp"
 #include "view/view_text.hpp"
+#include "window/no_window.hpp"
 
 namespace fourd {
 namespace {
@@ -42,11 +43,10 @@ public:
         const double left = taken > 0 ? spent / taken * (total_ - taken) : -1;
         line_.show(frames_text(taken, total_, left));
     }
-    // One line; on a terminal the last prompt may still be open on its line.
+    // One line; the last prompt may still be open on its line (terminal/prompt_line.hpp).
     void tell(const std::string& text) {
         line_.erase();
-        const bool open = isatty(STDERR_FILENO) == 1 && line_.prompt_still_open();
-        std::cerr << (open ? "\n" : "") << "4d: " << text << "\n";
+        std::cerr << line_break_before(STDERR_FILENO) << "4d: " << text << "\n";
     }
     void done() { line_.erase(); }
 
@@ -105,7 +105,7 @@ std::variant<animation_job, std::string> plan_animation(const options& o, const 
     return job;
 }
 
-int animate(const options& o, const animation_job& job, const view& first, bool after_dialog) {
+int animate(const options& o, const animation_job& job, const view& first) {
     animation a;
     a.frames = *o.frames;
     a.keys = {first};
@@ -116,8 +116,7 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
     for (int k = 0; k < a.frames; ++k) {
         const auto made = make_sampling(frame_view(a, k));
         if (const auto* r = std::get_if<refusal>(&made)) {
-            if (after_dialog && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
-            std::cerr << "4d: Bild " << k << ": " << r->message << "\n";
+            std::cerr << line_break_before(STDERR_FILENO) << "4d: Bild " << k << ": " << r->message << "\n";
             return 2;
         }
     }
@@ -208,17 +207,17 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
 
     // The window, playing the frames while they are made and afterwards.
     opened_player opened = open_player(size.width, size.height, plan.first, plan.last, fps);
-    if (!opened.p) {
-        std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
-        std::cerr << "4d: " << opened.reason << "\n";
-        std::cerr << "4d: Mit --png MUSTER oder --gif DATEI macht 4d die Bilder ohne Fenster.\n";
-        return 255;
-    }
+    if (!opened.p) return end_without_window(opened.reason, frames_hint);
     frame_player& player = *opened.p;
-    std::atomic<bool> quit{false};
-    std::exception_ptr failure;
-    std::thread making([&] {
-        try {
+    // The frames are made on a thread of their own while this one, the window's, plays
+    // them; if playing fails, the making is stopped before the failure goes on.
+    run_alongside(
+        [&](const std::atomic<bool>& quit) {
+            // However the making ends, the player learns that no more frames come.
+            struct ended {
+                frame_player& player;
+                ~ended() { player.making_ended(); }
+            } telling{player};
             reporter says(total);
             plan.sinks = 1;
             const bool all = make_frames(
@@ -236,15 +235,8 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
                 says.tell("Alle Bilder sind fertig; die Leertaste haelt an, die Pfeiltasten "
                           "blaettern, q oder Escape schliesst das Fenster.");
             says.done();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        player.making_ended();
-    });
-    player.play();
-    quit.store(true);
-    making.join();
-    if (failure) std::rethrow_exception(failure);
+        },
+        [&] { player.play(); });
     return 0;
 }
 

@@ -26,8 +26,7 @@ struct animation_job {
 // with the command line's). The refusal is one line without "4d: ".
 std::variant<animation_job, std::string> plan_animation(const options& o, const view& settings);
 
-// Makes the frames from the first view; returns the exit status. after_dialog: the dialog
-// was written, so that a message on a terminal may have to start a line of its own.
-int animate(const options& o, const animation_job& job, const view& first, bool after_dialog);
+// Makes the frames from the first view; returns the exit status.
+int animate(const options& o, const animation_job& job, const view& first);
 
 }  // namespace fourd

@@ -14,6 +14,7 @@
 #include "display/display.hpp"
 #include "display/explorer_window.hpp"
 #include "display/interrupt.hpp"
+#include "display/picture_thread.hpp"
 #include "display/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
@@ -24,18 +25,15 @@
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
 #include "picture/workers.hpp"
+#include "terminal/prompt_line.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
+#include "window/no_window.hpp"
 
 namespace {
 
-// Once the dialog is written its last prompt may still be open on a terminal: a message
-// after it starts on a line of its own.
-bool dialog_shown = false;
-
-void start_message() {
-    if (dialog_shown && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
-}
+// A message after the dialog starts on a line of its own (terminal/prompt_line.hpp).
+void start_message() { std::cerr << fourd::line_break_before(STDERR_FILENO); }
 
 int run(int argc, char** argv) {
     using namespace fourd;
@@ -69,6 +67,12 @@ int run(int argc, char** argv) {
 
     end_on_interrupt();
 
+    // A window that cannot open is told at once on a terminal, before the dialog.
+    const bool windowed = !opts.png && !opts.gif;
+    std::string no_window;
+    if (windowed) no_window = desktop_problem();
+    const std::string_view hint = opts.frames ? frames_hint : picture_hint;
+
     // The view: from a file, or from the dialog.
     view v;
     if (opts.from) {
@@ -92,9 +96,11 @@ int run(int argc, char** argv) {
     }
     if (!opts.from) {
         reader in(*std::cin.rdbuf());
-        dialog_shown = true;
-        const dialog_result dialog = run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1,
-                                                opts.numbers == precision::ieee_double);
+        const dialog_result dialog =
+            run_dialog(in, std::cout, isatty(STDOUT_FILENO) == 1, opts.numbers == precision::ieee_double, [&] {
+                if (!no_window.empty()) warn_no_window(no_window, hint);
+            });
+        note_dialog_written();
         const auto read = entries_of(dialog);
         if (const auto* r = std::get_if<refusal>(&read)) {
             start_message();
@@ -105,7 +111,7 @@ int run(int argc, char** argv) {
     }
     // The command line overrides the file.
     v = with_settings(v, opts);
-    if (job) return animate(opts, *job, v, dialog_shown);
+    if (job) return animate(opts, *job, v);
 
     // The cube it samples.
     const auto made = make_sampling(v);
@@ -115,6 +121,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
+    if (!no_window.empty()) return end_without_window(no_window, hint);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is
@@ -123,16 +130,12 @@ int run(int argc, char** argv) {
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_explorer(v, *team, !opts.from);
+                                  : open_explorer(v, *team, opts.reference ? reference_walk() : fast_walk());
+    if (!shown.d) return end_without_window(shown.reason, hint);
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
-    if (shown.d) initgraph(s, sm.size.width, sm.size.height);
-    if (!load_palette(s)) {
-        std::cout << "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" << std::flush;
-        std::cerr << "4d: " << shown.reason << "\n";
-        if (!opts.png) std::cerr << "4d: Mit --png DATEI zeichnet 4d ohne Fenster in eine Datei.\n";
-        return 255;
-    }
+    initgraph(s, sm.size.width, sm.size.height);
+    load_palette(s);
 
     // Traversal.
     const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };

@@ -408,6 +408,11 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
         {"a directory", dir / "ordner", texts::is_a_folder},
         {"not an ordinary file", dir / "pipe", texts::not_ordinary},
         {"a file as the folder", dir / "datei" / "bild.png", texts::not_a_folder(dir / "datei")},
+        // Folders whose permissions let root write, but which take no file: refused before
+        // the dialog all the same, for the reason the write would meet.
+        {"sysfs", "/sys/bild.png", texts::folder_not_writable("/sys")},
+        {"procfs", "/proc/bild.png",
+         geteuid() == 0 ? texts::folder_takes_no_files("/proc") : texts::folder_not_writable("/proc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

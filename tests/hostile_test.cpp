@@ -2,9 +2,12 @@
 // have: every run ends with the outcome the program defines (a picture, or status 2 with
 // one line naming the entry or the file), never with a signal, a sanitizer report or a
 // reader that waits for more.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -227,6 +230,33 @@ TEST_F(Hostile, FilesWithoutAView) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "4d: " + dir / "null.txt" + ": \"Aufloesung\" darf nicht 0 sein.\n");
+}
+
+// Files that are not ordinary files, for --from and --to: a pipe without a writer, a
+// device, standard input through /dev/stdin. Each is refused at once, with status 2 and
+// the reason, instead of waiting for ever at the open or the first read.
+TEST_F(Hostile, FilesThatAreNotOrdinaryFilesAreRefusedAtOnce) {
+    namespace texts = testing::texts;
+    dir.write("start.txt", texts::typical_view + "\n");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const std::string files[] = {dir / "fifo", "/dev/null", "/dev/stdin"};
+    testing::run_options waiting;
+    waiting.keep_stdin_open = true;  // /dev/stdin: a pipe whose writer never ends it
+    waiting.deadline = std::chrono::seconds(20);
+    for (const std::string& file : files) {
+        const std::vector<std::vector<std::string>> runs = {
+            {"--from", file, "--png", dir / "neu.png"},
+            {"--from", dir / "start.txt", "--frames", "2", "--to", file, "--png", dir / "f-%d.png"},
+        };
+        for (const auto& args : runs) {
+            SCOPED_TRACE(args[1] + " " + file);
+            const run_result r = run_program(FOURD_PROGRAM, args, "", waiting);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, texts::from_refused(file, texts::not_ordinary));
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "start.txt"}));
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // last; a new view cancels a long picture at once, and so does the end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -110,6 +111,55 @@ TEST(PictureThread, ABurstEndsWithThePictureOfTheLastView) {
     EXPECT_EQ(newest->number, last);
     EXPECT_EQ(newest->v, v);
     EXPECT_EQ(s.pixels, drawn(v).pixels);
+}
+
+// The session's walk computes every picture, not only the first (--reference holds for
+// all of them), and the picture is the same.
+TEST(PictureThread, EveryPictureIsComputedByTheWalkGiven) {
+    workers team(3);
+    reports r;
+    std::atomic<int> walked{0};
+    const picture_walk reference = reference_walk();
+    picture_thread pictures(team, [&] { r.ready(); },
+                            [&](const sampling& sm, screen& s, workers& t, const std::atomic<bool>& c) {
+                                ++walked;
+                                return reference(sm, s, t, c);
+                            });
+    view v = typical_view();
+    screen s;
+    for (int i = 1; i <= 3; ++i) {
+        v.e.fwecke = static_cast<float>(0.1 * i);
+        pictures.request(v, sampling_of_view(v));
+        ASSERT_TRUE(r.wait_for(i, 60s));
+        ASSERT_TRUE(pictures.take(s));
+        EXPECT_EQ(s.pixels, drawn(v).pixels) << "picture " << i;
+        EXPECT_EQ(walked.load(), i);
+    }
+}
+
+// A picture that ends in any exception, not only a standard one, is reported, and the
+// thread goes on with the next view.
+TEST(PictureThread, AnyExceptionIsReportedAndTheNextPictureFollows) {
+    workers team(3);
+    reports r;
+    std::atomic<int> calls{0};
+    const picture_walk fast = fast_walk();
+    picture_thread pictures(team, [&] { r.ready(); },
+                            [&](const sampling& sm, screen& s, workers& t, const std::atomic<bool>& c) {
+                                if (calls++ == 0) throw 42;
+                                return fast(sm, s, t, c);
+                            });
+    const view v = typical_view();
+    pictures.request(v, sampling_of_view(v));
+    ASSERT_TRUE(r.wait_for(1, 60s));
+    screen s;
+    EXPECT_FALSE(pictures.take(s));
+    EXPECT_EQ(pictures.failure(), std::optional<std::string>("unerwarteter Fehler"));
+    pictures.request(v, sampling_of_view(v));
+    ASSERT_TRUE(r.wait_for(2, 60s));
+    ASSERT_TRUE(pictures.take(s));
+    EXPECT_EQ(s.pixels, drawn(v).pixels);
+    EXPECT_FALSE(pictures.failure());
 }
 
 // Every voxel solid and running to 32766 passes, on a large canvas: minutes of work even

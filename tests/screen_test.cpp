@@ -18,6 +18,16 @@ std::unique_ptr<screen> opened() {
     return s;
 }
 
+// The EGA and VGA default palette, by its rule rather than as a table: bit 0 of the index
+// is blue, bit 1 green, bit 2 red, each two thirds of full (42 of 63), and bit 3 adds a
+// third (21) to all three channels; index 6 is brown, its green halved (21).
+rgb ega_default(int i) {
+    const int bright = i & 8 ? 21 : 0;
+    rgb c{(i & 4 ? 42 : 0) + bright, (i & 2 ? 42 : 0) + bright, (i & 1 ? 42 : 0) + bright};
+    if (i == 6) c.g = 21;
+    return c;
+}
+
 int lit_pixels(const screen& s) {
     int n = 0;
     for (const auto p : s.pixels) n += p != 0;
@@ -34,10 +44,12 @@ TEST(Screen, InitgraphBlanksAndResets) {
     EXPECT_EQ(lit_pixels(*s), 0);
     for (int i = 0; i < palette_size; ++i) {
         EXPECT_EQ(s->palette[i], i) << i;
-        EXPECT_EQ(s->shown(i), default_colours[i]) << i;
+        EXPECT_EQ(s->shown(i), ega_default(i)) << i;
     }
-    // A few of the standard colours, so that the table itself cannot drift.
+    // A few of the standard colours, written out.
     EXPECT_EQ(s->shown(0), (rgb{0, 0, 0}));
+    EXPECT_EQ(s->shown(1), (rgb{0, 0, 42}));   // blue
+    EXPECT_EQ(s->shown(12), (rgb{63, 21, 21}));  // light red
     EXPECT_EQ(s->shown(6), (rgb{42, 21, 0}));
     EXPECT_EQ(s->shown(7), (rgb{42, 42, 42}));
     EXPECT_EQ(s->shown(15), (rgb{63, 63, 63}));
@@ -57,7 +69,7 @@ TEST(Screen, PutpixelDropsPointsOffTheScreen) {
     // Nothing beyond the pixels is touched either.
     for (int i = 0; i < palette_size; ++i) {
         EXPECT_EQ(s->palette[i], i);
-        EXPECT_EQ(s->colours[i], default_colours[i]);
+        EXPECT_EQ(s->colours[i], ega_default(i));
     }
 }
 
@@ -82,7 +94,7 @@ TEST(Screen, SetpaletteOnlyWhileOpenAndInRange) {
     initgraph(*s);
     setpalette(*s, 3, 5);
     EXPECT_EQ(s->palette[3], 5);
-    EXPECT_EQ(s->shown(3), default_colours[5]);
+    EXPECT_EQ(s->shown(3), ega_default(5));
 
     struct call {
         int reg, value;
@@ -104,7 +116,7 @@ TEST(Screen, SetrgbpaletteReportsAClosedScreen) {
     // A register outside the palette is ignored, but the screen is open.
     EXPECT_TRUE(setrgbpalette(*s, 16, 1, 1, 1));
     EXPECT_TRUE(setrgbpalette(*s, -1, 1, 1, 1));
-    for (int i = 2; i < palette_size; ++i) EXPECT_EQ(s->colours[i], default_colours[i]) << i;
+    for (int i = 2; i < palette_size; ++i) EXPECT_EQ(s->colours[i], ega_default(i)) << i;
 }
 
 TEST(Screen, LoadPaletteGivesThePictureColours) {
@@ -118,7 +130,7 @@ TEST(Screen, LoadPaletteGivesThePictureColours) {
                              {32, 32, 0},  {40, 40, 0},   {32, 16, 32}, {40, 20, 40}};
     for (int i = 0; i <= 8; ++i) EXPECT_EQ(s->shown(i), expected[i]) << "index " << i;
     for (int i = 9; i < palette_size; ++i)
-        EXPECT_EQ(s->shown(i), default_colours[i]) << "index " << i;
+        EXPECT_EQ(s->shown(i), ega_default(i)) << "index " << i;
     EXPECT_EQ(lit_pixels(*s), 0);
 }
 

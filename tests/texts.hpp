@@ -149,6 +149,9 @@ inline std::string not_a_folder(const std::string& path) { return path + " ist k
 inline std::string folder_not_writable(const std::string& folder) {
     return "im Ordner " + folder + " darf keine Datei angelegt werden";
 }
+inline std::string folder_takes_no_files(const std::string& folder) {
+    return "im Ordner " + folder + " kann keine Datei angelegt werden";
+}
 inline const std::string is_a_folder = "das ist ein Ordner";
 inline const std::string not_ordinary = "das ist keine gewoehnliche Datei";
 inline const std::string file_not_writable = "die Datei ist schreibgeschuetzt";

@@ -50,19 +50,66 @@ drawn drawn_into_file(const std::string& entries) {
 TEST(Window, WithoutADesktopTheGraphicsMessage) {
     const drawn expected = drawn_into_file(small_picture);
     ASSERT_EQ(expected.dialog.rfind("***** 4D-Mandelbrot-Menge *****", 0), 0u);
-    for (const std::string display : {"", ":65000"}) {  // none, and one without a server
-        const run_result r = run_program(program, {}, small_picture, window_mode(display));
-        const std::string how = display.empty() ? "no DISPLAY" : "DISPLAY=" + display;
+    // None, one without a server, a driver SDL does not have: the reason in German, SDL's
+    // own words after it in parentheses.
+    const struct {
+        std::string display, driver, reason;
+    } cases[] = {
+        {"", "", texts::no_window + "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt\n"},
+        {":65000", "", texts::no_window + "der X-Bildschirm :65000 ist nicht erreichbar (SDL: "},
+        {":65000", "keiner", texts::no_window + "der Grafiktreiber keiner laesst sich nicht starten (SDL: "},
+    };
+    for (const auto& c : cases) {
+        run_options o = window_mode(c.display);
+        if (!c.driver.empty()) o.env.push_back("SDL_VIDEODRIVER=" + c.driver);
+        const run_result r = run_program(program, {}, small_picture, o);
+        const std::string how = (c.display.empty() ? "no DISPLAY" : "DISPLAY=" + c.display) + " " + c.driver;
         EXPECT_EQ(r.status, 255) << how;
         EXPECT_EQ(r.out, expected.dialog + texts::no_screen) << how;
         // Our two lines and nothing from the libraries below.
-        EXPECT_EQ(r.err.rfind(texts::no_window, 0), 0u) << how << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << how << ": " << r.err;
+        EXPECT_EQ(r.err.find(")\n" + texts::png_hint) != std::string::npos, !c.display.empty())
+            << how << ": " << r.err;
         EXPECT_TRUE(r.err.ends_with(texts::png_hint)) << how << ": " << r.err;
         std::istringstream lines(r.err);
         int n = 0;
         for (std::string line; std::getline(lines, line); ++n)
             EXPECT_EQ(line.rfind("4d: ", 0), 0u) << how << ": " << line;
         EXPECT_EQ(n, 2) << how << ": " << r.err;
+    }
+}
+
+// On a terminal the user learns before the first value that no window will open, and
+// how to draw without one; the dialog on standard output stays as it is, and the end
+// does not say it again.
+TEST(Window, OnATerminalNoWindowIsToldBeforeTheFirstValue) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string hint;
+    } cases[] = {
+        {"picture", {}, texts::png_hint},
+        {"animation", {"--frames", "2"}, texts::frames_hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_options o = window_mode("");
+        o.terminal = true;
+        o.keep_stdin_open = true;  // the dialog waits for the first value
+        running_program p(program, c.args, "", o);
+        if (!p.started()) GTEST_SKIP() << "no pseudo-terminal for standard error (/dev/pts)";
+        const std::string reason = texts::no_window + "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt\n" + c.hint;
+        EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.err == reason; }, 30s)) << p.result().err;
+        const run_result waiting = p.result();
+        EXPECT_EQ(waiting.status, -1) << "it did not wait at the first value";
+        EXPECT_EQ(waiting.out, texts::dialog.substr(0, texts::dialog.find("y-Ecke")));
+        EXPECT_TRUE(p.stop(SIGTERM, 10s));
+
+        o.keep_stdin_open = false;
+        const run_result r = run_program(program, c.args, small_picture, o);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, texts::dialog + texts::no_screen);
+        EXPECT_EQ(r.err, reason);
     }
 }
 

@@ -32,6 +32,11 @@ struct picture_note {
     std::string view;  // 4d-Ansicht
 };
 
+// Why no window can open ("Kein Fenster: ..."), or nothing: SDL is loaded and its video
+// started on a desktop, and stays so for the window opened later (window.cpp). Asked
+// before the dialog (window/no_window.hpp).
+std::string desktop_problem();
+
 // A window for a screen of width x height pixels.
 opened_display open_window(int width = screen_width, int height = screen_height);
 // Always opens: the target was checked before the dialog, and the file is made only when

@@ -24,6 +24,7 @@
 #include "explore/moves.hpp"
 #include "explore/title.hpp"
 #include "picture/pick.hpp"
+#include "terminal/prompt_line.hpp"
 #include "view/view_text.hpp"
 
 namespace fourd {
@@ -37,18 +38,18 @@ void say(const std::string& text) { std::cerr << "4d: " << text << "\n" << std::
 class explorer {
 public:
     explorer(sdl_window& w, const view& first, const screen& picture, workers& team,
-             bool prompt_open)
-        : w_(w), sdl_(w.sdl()), out_line_open_(prompt_open), current_(first), requested_(first),
+             picture_walk walk)
+        : w_(w), sdl_(w.sdl()), current_(first), requested_(first),
           shown_(first), shown_sm_(std::get<sampling>(make_sampling(first))), front_(picture),
           help_(w.sdl()), pictures_(team, [f = &w.sdl()] {
               SDL_Event e{};
               e.type = picture_event;
               f->PushEvent(&e);  // safe from any thread
-          }) {}
+          }, std::move(walk)) {}
 
     int run() {
         if (isatty(STDERR_FILENO) == 1)
-            std::cerr << (prompt_left_open() ? "\n" : "")
+            std::cerr << line_break_before(STDERR_FILENO)
                       << "4d: Das Bild ist fertig; h zeigt die Tasten, q oder Escape schliesst "
                          "das Fenster.\n";
         sdl_.StartTextInput();
@@ -243,8 +244,7 @@ private:
     }
 
     void print() {
-        std::cout << (out_line_open_ ? "\n" : "") << text_of(current_) << "\n" << std::flush;
-        out_line_open_ = false;
+        std::cout << line_break_before(STDOUT_FILENO) << text_of(current_) << "\n" << std::flush;
         note("Die Ansicht steht auf der Standardausgabe.", true);
     }
 
@@ -266,7 +266,6 @@ private:
 
     sdl_window& w_;
     const sdl_functions& sdl_;
-    bool out_line_open_;  // the dialog's last prompt on standard output
     view current_;        // the newest view: the one the keys change
     view requested_;      // the last one handed to the picture thread
     view shown_;          // the picture's in front_
@@ -284,15 +283,9 @@ private:
 
 }  // namespace
 
-opened_display open_explorer(const view& v, workers& team, bool after_dialog) {
-    // The dialog's last prompt stays open on standard output unless someone typed the
-    // entries there (the terminal then echoed the line's end), or standard error, the same
-    // terminal, ended it with the message that the picture is complete.
-    const bool typed = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    const bool ended = isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
-    const bool open = after_dialog && !typed && !ended;
-    return open_window(v.size, [v, &team, open](sdl_window& w, const screen& s) {
-        explorer e(w, v, s, team, open);
+opened_display open_explorer(const view& v, workers& team, picture_walk walk) {
+    return open_window(v.size, [v, &team, walk = std::move(walk)](sdl_window& w, const screen& s) {
+        explorer e(w, v, s, team, walk);
         return e.run();
     });
 }

@@ -5,14 +5,15 @@
 #pragma once
 
 #include "display/display.hpp"
+#include "display/picture_thread.hpp"
 #include "picture/workers.hpp"
 #include "view/view.hpp"
 
 namespace fourd {
 
 // A window for the picture of v; once it is complete, the window explores from v with the
-// team (the whole session's). after_dialog: the dialog's prompts went to standard output,
-// whose last line may still be open there.
-opened_display open_explorer(const view& v, workers& team, bool after_dialog);
+// team (the whole session's), every later picture computed by the walk given (the
+// session's: the fast one, or the reference walk with --reference).
+opened_display open_explorer(const view& v, workers& team, picture_walk walk = fast_walk());
 
 }  // namespace fourd

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/interrupt.hpp"
+#include "files/replace_file.hpp"
 #include "picture/palette.hpp"
 
 namespace fourd {
@@ -28,7 +28,7 @@ int gif_file::write(GifFileType* gif, const std::uint8_t* bytes, int n) {
     auto* self = static_cast<gif_file*>(gif->UserData);
     if (self->write_error_ != 0 || n < 0) return 0;
     errno = 0;
-    const std::size_t put = std::fwrite(bytes, 1, static_cast<std::size_t>(n), self->file_);
+    const std::size_t put = std::fwrite(bytes, 1, static_cast<std::size_t>(n), self->file_->file());
     if (put != static_cast<std::size_t>(n)) self->write_error_ = errno ? errno : EIO;
     return static_cast<int>(put);
 }
@@ -47,30 +47,12 @@ void gif_file::drop() {
         EGifCloseFile(gif_, &err);
         gif_ = nullptr;
     }
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temp_.empty()) {
-        unlink(temp_.c_str());
-        release_temp_file(place_);  // only now: an interruption in between still removes it
-        temp_.clear();
-    }
+    file_.reset();  // closes and removes the temporary file
 }
 
 bool gif_file::start(const screen& s) {
-    std::string temp = target_.folder + "/." + target_.name + ".XXXXXX";
-    const temp_file made = make_temp_file(temp);
-    if (made.fd < 0) return failed(file_error_text(errno));
-    temp_ = std::move(temp);
-    place_ = made.place;
-    fchmod(made.fd, static_cast<mode_t>(file_mode_for(target_)));  // mkstemp: for its owner only
-    file_ = fdopen(made.fd, "wb");
-    if (!file_) {
-        const int err = errno;
-        close(made.fd);
-        return failed(file_error_text(err));
-    }
+    file_.emplace(target_);
+    if (!file_->file()) return failed(std::string(file_->why_not()));  // a copy: failed drops it
 
     int err = 0;
     gif_ = EGifOpen(this, &gif_file::write, &err);
@@ -160,13 +142,8 @@ bool gif_file::finish() {
     gif_ = nullptr;
     if (write_error_) return failed(file_error_text(write_error_));
     if (closed != GIF_OK) return failed(std::string("giflib: ") + GifErrorString(err));
-    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) return failed(file_error_text(errno));
-    const int closing = std::fclose(file_);
-    file_ = nullptr;
-    if (closing != 0) return failed(file_error_text(errno));
-    if (std::rename(temp_.c_str(), target_.path.c_str()) != 0) return failed(file_error_text(errno));
-    release_temp_file(place_);  // after the rename, so there is no moment it would be kept
-    temp_.clear();
+    if (const std::string why = file_->replace(target_.path); !why.empty()) return failed(why);
+    file_.reset();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // An animation as one animated GIF, written with giflib frame after frame, in order, into a
 // temporary file beside the target that is flushed to the disk and renamed over the target
-// once the last frame is in; on failure or interruption it is removed (display/interrupt.hpp).
+// once the last frame is in; on failure or interruption it is removed (files/replace_file.hpp).
 //
 // The sixteen colours of the palette, in 8 bits per channel as the PNG file has them, are
 // the global colour table; every frame is shown for `delay` hundredths of a second and the
@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/target.hpp"
+#include "files/replace_file.hpp"
 #include "picture/screen.hpp"
 
 struct GifFileType;
@@ -48,9 +50,7 @@ private:
 
     png_target target_;
     int delay_;
-    std::string temp_;         // the temporary file while it exists
-    int place_ = -1;           // its place in the interrupt handler's table
-    std::FILE* file_ = nullptr;
+    std::optional<replacement> file_;  // the temporary file while it exists
     GifFileType* gif_ = nullptr;
     int write_error_ = 0;      // errno of the first write that failed
     std::vector<std::uint8_t> last_, row_;  // the frame before, one row to hand to giflib

@@ -36,7 +36,7 @@ const ttf_functions* load_ttf(const sdl_functions& sdl, std::string& why) {
         void* lib = dlopen(ttf_library, RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             const char* e = dlerror();
-            failure = "SDL2_ttf nicht ladbar: " + std::string(e ? e : ttf_library);
+            failure = "SDL2_ttf laesst sich nicht laden (" + std::string(e ? e : ttf_library) + ")";
             return false;
         }
         auto find = [&](auto& f, const char* name) {
@@ -47,7 +47,7 @@ const ttf_functions* load_ttf(const sdl_functions& sdl, std::string& why) {
         FOURD_TTF_FUNCTIONS(FOURD_TTF_FIND)
 #undef FOURD_TTF_FIND
         if (failure.empty() && loaded.Init() != 0)
-            failure = std::string("SDL2_ttf startet nicht: ") + sdl.GetError();
+            failure = "SDL2_ttf startet nicht" + in_words_of(sdl);
         return failure.empty();
     }();
     if (!ok) {

@@ -5,11 +5,27 @@
 
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
+#include "picture/traversal.hpp"
 
 namespace fourd {
 
-picture_thread::picture_thread(workers& team, std::function<void()> ready)
-    : team_(team), ready_(std::move(ready)), thread_([this] { serve(); }) {}
+picture_walk fast_walk() {
+    return [](const sampling& sm, screen& s, workers& team, const std::atomic<bool>& cancel) {
+        render_options o;
+        o.order = slice_order::front_first;  // only the complete picture is shown
+        o.cancel = &cancel;
+        return render(sm, s, team, {}, o);
+    };
+}
+
+picture_walk reference_walk() {
+    return [](const sampling& sm, screen& s, workers&, const std::atomic<bool>& cancel) {
+        return traverse(sm, s, [&](int) { return !cancel.load(std::memory_order_relaxed); });
+    };
+}
+
+picture_thread::picture_thread(workers& team, std::function<void()> ready, picture_walk walk)
+    : team_(team), ready_(std::move(ready)), walk_(std::move(walk)), thread_([this] { serve(); }) {}
 
 picture_thread::~picture_thread() {
     {
@@ -70,14 +86,14 @@ void picture_thread::serve() {
             back_.depth.resize(1);  // the walk notes the slice of every pixel: for picking
             initgraph(back_, j.sm.size.width, j.sm.size.height);
             load_palette(back_);
-            render_options o;
-            o.order = slice_order::front_first;  // only the complete picture is shown
-            o.cancel = &cancel_;
-            complete = render(j.sm, back_, team_, {}, o);
+            complete = walk_(j.sm, back_, team_, cancel_);
         } catch (const std::bad_alloc&) {
             failed = "nicht genug Speicher";
         } catch (const std::exception& e) {
             failed = std::string("unerwarteter Fehler: ") + e.what();
+        } catch (...) {
+            // Whatever it was, the thread goes on serving: the window reports it.
+            failed = "unerwarteter Fehler";
         }
 
         hold.lock();

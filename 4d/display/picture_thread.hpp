@@ -1,10 +1,11 @@
 // The explorer's pictures, computed on a thread of their own: the window's thread never
 // waits for a picture. Each view asked for cancels the picture being computed (the walk
 // stops within a piece of work) and is computed next, so a burst of keys ends with the
-// picture of the last view and never builds a queue. The pictures are computed by the fast
-// walk, front first, on the team of the whole session, into a screen of this thread's own;
-// a complete one waits, swapped in whole, until the window takes it. A picture that ends
-// in an exception (out of memory) is reported instead.
+// picture of the last view and never builds a queue. The pictures are computed by the walk
+// the session chose (the fast one, front first, on the team of the whole session, or the
+// reference walk), into a screen of this thread's own; a complete one waits, swapped in
+// whole, until the window takes it. A picture that ends in an exception (out of memory,
+// or any other) is reported instead.
 #pragma once
 
 #include <atomic>
@@ -29,11 +30,20 @@ struct finished_picture {
     std::uint64_t number = 0;  // as request returned it
 };
 
+// How a picture is computed onto s, whose canvas, palette and depth plane are set: false
+// when it stopped because cancel was set. Called on the picture thread.
+using picture_walk =
+    std::function<bool(const sampling& sm, screen& s, workers& team, const std::atomic<bool>& cancel)>;
+// The fast walk, front first, on the team (picture/render.hpp).
+picture_walk fast_walk();
+// The reference walk, one voxel after the other (picture/traversal.hpp); the team idles.
+picture_walk reference_walk();
+
 class picture_thread {
 public:
     // ready() is called on the picture thread whenever a picture is complete or has failed:
     // it must be quick and safe from any thread (the window posts an event).
-    picture_thread(workers& team, std::function<void()> ready);
+    picture_thread(workers& team, std::function<void()> ready, picture_walk walk = fast_walk());
     ~picture_thread();  // cancels the picture being computed and waits for the thread
     picture_thread(const picture_thread&) = delete;
     picture_thread& operator=(const picture_thread&) = delete;
@@ -58,6 +68,7 @@ private:
 
     workers& team_;
     std::function<void()> ready_;
+    picture_walk walk_;
     mutable std::mutex lock_;
     std::condition_variable wanted_cv_;
     // Under lock_:

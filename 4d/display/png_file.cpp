@@ -1,7 +1,6 @@
 // The picture as a palette PNG. Nothing is made before the picture is complete: then the
-// file is written beside its final name and renamed over it, so that no partial picture
-// is ever left under that name; when writing fails or is interrupted, the file beside it
-// is removed. The display for one picture, and the writer the frames of an animation use
+// file is written beside its final name and renamed over it (files/replace_file.hpp), so
+// that no partial picture is ever left under that name. The display for one picture, and the writer the frames of an animation use
 // (png_file.hpp), on any thread.
 #include <png.h>
 #include <signal.h>
@@ -18,11 +17,12 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "display/interrupt.hpp"
 #include "display/png_file.hpp"
 #include "display/progress.hpp"
 #include "display/target.hpp"
+#include "files/replace_file.hpp"
 #include "picture/palette.hpp"
+#include "terminal/prompt_line.hpp"
 
 namespace fourd {
 namespace {
@@ -113,39 +113,7 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
 }
 
 std::string write_picture(const png_target& target, const screen& s, const picture_note& note) {
-    std::string temp = target.folder + "/." + target.name + ".XXXXXX";
-    const temp_file made = make_temp_file(temp);
-    if (made.fd < 0) return file_error_text(errno);
-    // Until the rename the file beside the target goes on every way out, exceptions
-    // included, and before any message: writing one to a closed pipe would end the program.
-    struct remover {
-        const std::string& temp;
-        int place;
-        ~remover() {
-            if (place < 0) return;
-            unlink(temp.c_str());
-            release_temp_file(place);  // only now: an interruption in between still removes it
-        }
-    } removing{temp, made.place};
-
-    // mkstemp makes the file for its owner only.
-    fchmod(made.fd, static_cast<mode_t>(file_mode_for(target)));
-
-    std::FILE* f = fdopen(made.fd, "wb");
-    if (!f) {
-        const int err = errno;
-        close(made.fd);
-        return file_error_text(err);
-    }
-    std::string reason = write_png(f, s, note);
-    if (reason.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
-        reason = file_error_text(errno);
-    if (std::fclose(f) != 0 && reason.empty()) reason = file_error_text(errno);
-    if (!reason.empty()) return reason;
-    if (std::rename(temp.c_str(), target.path.c_str()) != 0) return file_error_text(errno);
-    release_temp_file(made.place);  // after the rename, so there is no moment it would be kept
-    removing.place = -1;
-    return {};
+    return replace_file(target, [&](std::FILE* f) { return write_png(f, s, note); });
 }
 
 namespace {
@@ -172,11 +140,9 @@ public:
     }
 
 private:
-    // One line on standard error. On a terminal the last prompt may still be open on its
-    // line when no progress line has ended it.
+    // One line on standard error, below the last prompt (terminal/prompt_line.hpp).
     void tell(const std::string& text) {
-        const bool open = isatty(STDERR_FILENO) == 1 && progress_.prompt_still_open();
-        std::cerr << (open ? "\n" : "") << "4d: " << text << "\n";
+        std::cerr << line_break_before(STDERR_FILENO) << "4d: " << text << "\n";
     }
 
     png_target target_;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "display/interrupt.hpp"
+#include "terminal/prompt_line.hpp"
 
 namespace fourd {
 
@@ -32,9 +33,7 @@ std::string frames_text(int done, int total, double seconds_left) {
     return text + ")";
 }
 
-bool prompt_left_open() { return isatty(STDOUT_FILENO) == 1; }
-
-progress_line::progress_line(int fd, bool after_prompt, clock::time_point start)
+progress_line::progress_line(int fd, std::optional<bool> after_prompt, clock::time_point start)
     : fd_(fd), terminal_(isatty(fd) == 1), after_prompt_(after_prompt), last_(start) {}
 
 void progress_line::slice_done(int z, int gr, clock::time_point now) {
@@ -45,7 +44,8 @@ void progress_line::slice_done(int z, int gr, clock::time_point now) {
 void progress_line::show(const std::string& text, clock::time_point now) {
     if (!terminal_ || now - last_ < interval) return;
     last_ = now;
-    std::string line = after_prompt_ ? "\n\r" : "\r";
+    const bool below = after_prompt_ ? *after_prompt_ : *line_break_before(fd_) != '\0';
+    std::string line = below ? "\n\r" : "\r";
     after_prompt_ = false;
     const std::size_t start = line.size();
     line += text;

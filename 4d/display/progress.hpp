@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace fourd {
@@ -16,11 +17,6 @@ std::string progress_text(int z, int gr);
 // >= 0), rounded up, e.g. "Bild 12 von 240 (noch 3 s)", "Bild 2 von 900 (noch 4 min 10 s)".
 std::string frames_text(int done, int total, double seconds_left = -1);
 
-// Whether the last prompt of the dialog may still stand open on its line: whenever the
-// prompts went to a terminal, as entries piped in or typed ahead on one line leave no Enter
-// after it.
-bool prompt_left_open();
-
 class progress_line {
 public:
     using clock = std::chrono::steady_clock;
@@ -28,9 +24,10 @@ public:
     static constexpr clock::duration interval = std::chrono::milliseconds(250);
 
     // Writes to fd, and only when fd is a terminal. The first line comes one interval
-    // after start, so that a quick picture shows none; after_prompt: it first ends the
-    // prompt's line, which would otherwise be overwritten.
-    explicit progress_line(int fd, bool after_prompt = prompt_left_open(),
+    // after start, so that a quick picture shows none; it first ends the dialog's last
+    // prompt's line, which would otherwise be overwritten: when after_prompt says so, or,
+    // without it, when the prompt still holds the line (terminal/prompt_line.hpp).
+    explicit progress_line(int fd, std::optional<bool> after_prompt = std::nullopt,
                            clock::time_point start = clock::now());
     ~progress_line() { erase(); }
     progress_line(const progress_line&) = delete;
@@ -41,15 +38,13 @@ public:
     void show(const std::string& text, clock::time_point now = clock::now());
     // Blanks the line, if one is shown, and puts the cursor back at its start.
     void erase();
-    // Whether the prompt's line may still be open: nothing has been shown below it yet.
-    bool prompt_still_open() const { return after_prompt_; }
 
 private:
     void put(const std::string& text);
 
     int fd_;
     bool terminal_;
-    bool after_prompt_;
+    std::optional<bool> after_prompt_;  // until the first line is shown
     clock::time_point last_;
     std::size_t width_ = 0;  // of the line shown, 0 when none is
 };

@@ -12,6 +12,11 @@ constexpr const char* sdl_library = "libSDL2-2.0.so.0";
 
 }  // namespace
 
+std::string in_words_of(const sdl_functions& sdl) {
+    const char* e = sdl.GetError();
+    return e && *e ? std::string(" (SDL: ") + e + ")" : std::string();
+}
+
 const sdl_functions* load_sdl(std::string& why) {
     static sdl_functions loaded;
     static std::string failure;
@@ -19,7 +24,7 @@ const sdl_functions* load_sdl(std::string& why) {
         void* lib = dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             const char* e = dlerror();
-            failure = "SDL nicht ladbar: " + std::string(e ? e : sdl_library);
+            failure = "SDL laesst sich nicht laden (" + std::string(e ? e : sdl_library) + ")";
             return false;
         }
         auto find = [&](auto& f, const char* name) {
@@ -45,7 +50,7 @@ bool start_desktop_video(const sdl_functions& sdl, std::string& why) {
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
     if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
         if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
-        why = sdl.GetError();
+        why = "der Grafiktreiber " + std::string(named) + " laesst sich nicht starten" + in_words_of(sdl);
         return false;
     }
     auto set = [](const char* name) {
@@ -67,7 +72,8 @@ bool start_desktop_video(const sdl_functions& sdl, std::string& why) {
         sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
         if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
         if (!why.empty()) why += "; ";
-        why += std::string(sdl.GetError()) + " (" + where + ")";
+        why += std::string(driver == "x11" ? "der X-Bildschirm " : "der Wayland-Bildschirm ") + where +
+               " ist nicht erreichbar" + in_words_of(sdl);
     }
     if (why.empty()) why = "SDL kennt weder x11 noch wayland";
     return false;

@@ -58,11 +58,16 @@ struct sdl_functions {
 // the rest of the program (SDL may leave threads and handlers of its own behind).
 const sdl_functions* load_sdl(std::string& why);
 
+// SDL's own (English) reason for the last failure, to follow a German phrase: " (SDL: ...)",
+// or nothing when SDL gave none.
+std::string in_words_of(const sdl_functions& sdl);
+
 // What every window of the program does alike:
 // Sets the hints (the signals stay the program's own, the screen saver may run, pixels stay
 // sharp) and starts SDL's video on a real desktop only. Left to itself SDL falls back to
 // drivers such as "offscreen" or "KMSDRM" where no desktop runs; a driver the user names
-// (SDL_VIDEODRIVER) is taken as is. False, and why, when there is none.
+// (SDL_VIDEODRIVER) is taken as is. False, and why (in German, SDL's words after it in
+// parentheses), when there is none.
 bool start_desktop_video(const sdl_functions& sdl, std::string& why);
 
 }  // namespace fourd

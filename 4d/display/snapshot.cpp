@@ -9,42 +9,15 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "display/interrupt.hpp"
 #include "display/png_file.hpp"
 #include "display/target.hpp"
+#include "files/replace_file.hpp"
 
 namespace fourd {
 namespace {
 
 // Numbers beyond this are not tried: a folder with a million pictures is full enough.
 constexpr int most_numbers = 1'000'000;
-
-// The picture in a new hidden file of the folder, entered with the interruption handler:
-// its name and place in the handler's table, or why not (in why).
-temp_file written_apart(const screen& s, const picture_note& note, const std::string& folder,
-                        std::string& temp, std::string& why) {
-    temp = folder + "/.4d-XXXXXX";
-    const temp_file made = make_temp_file(temp);
-    if (made.fd < 0) {
-        why = file_error_text(errno);
-        return made;
-    }
-    // mkstemp makes the file for its owner only; a picture gets the usual permissions.
-    fchmod(made.fd, static_cast<mode_t>(new_file_mode()));
-    std::FILE* f = fdopen(made.fd, "wb");
-    if (!f) {
-        why = file_error_text(errno);
-        close(made.fd);
-    } else {
-        why = write_png(f, s, note);
-        if (why.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) why = file_error_text(errno);
-        if (std::fclose(f) != 0 && why.empty()) why = file_error_text(errno);
-    }
-    if (why.empty()) return made;
-    unlink(temp.c_str());
-    release_temp_file(made.place);
-    return {};
-}
 
 }  // namespace
 
@@ -57,9 +30,17 @@ std::string snapshot_name(int number) {
 snapshot save_snapshot(const screen& s, const picture_note& note, const std::string& folder,
                        int from) {
     snapshot r;
-    std::string temp;
-    const temp_file made = written_apart(s, note, folder, temp, r.why);
-    if (made.fd < 0) return r;
+    // The picture in a new hidden file of the folder, with the usual permissions; removed
+    // on every way out (files/replace_file.hpp).
+    replacement apart(folder, "4d", new_file_mode());
+    if (!apart.file()) {
+        r.why = apart.why_not();
+        return r;
+    }
+    r.why = write_png(apart.file(), s, note);
+    if (r.why.empty()) r.why = apart.finish();
+    if (!r.why.empty()) return r;
+    const std::string& temp = apart.temp_path();
     for (int n = std::max(from, 1); n < most_numbers; ++n) {
         const std::string name = snapshot_name(n);
         const std::string path = folder + "/" + name;
@@ -81,9 +62,7 @@ snapshot save_snapshot(const screen& s, const picture_note& note, const std::str
         }
     }
     if (r.name.empty() && r.why.empty()) r.why = "alle Namen 4d-NNNN.png sind vergeben";
-    unlink(temp.c_str());
-    release_temp_file(made.place);  // only now: an interruption in between still removes it
-    return r;
+    return r;  // the hidden file goes with `apart`; its contents stay under the new name
 }
 
 }  // namespace fourd

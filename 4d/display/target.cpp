@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/replace_file.hpp"
+
 namespace fourd {
 namespace {
 
@@ -32,11 +34,7 @@ std::string folder_problem(const std::string& folder) {
         return file_error_text(errno);
     }
     if (!S_ISDIR(st.st_mode)) return folder + " ist kein Ordner";
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        if (!no_permission(errno)) return file_error_text(errno);
-        return folder == "." ? "im aktuellen Ordner darf keine Datei angelegt werden"
-                             : "im Ordner " + folder + " darf keine Datei angelegt werden";
-    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return creation_problem(errno, folder);
     return {};
 }
 
@@ -64,9 +62,27 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
     t.name = name_of(t.path);
     std::string problem = file_problem(t.path);
     if (problem.empty()) problem = folder_problem(t.folder);
+    // What the write will do, also where permissions do not tell (root, /proc, /sys, a file
+    // system mounted read-only): the temporary file beside the target, made and removed.
+    if (problem.empty()) {
+        const replacement trial(t);
+        if (!trial.file()) problem = trial.why_not();
+    }
     if (problem.empty()) return t;
     return target_refusal{"In die Datei " + given + " kann nicht geschrieben werden: " + problem +
                           "."};
+}
+
+std::string creation_problem(int err, const std::string& folder) {
+    const std::string in = folder == "." ? "im aktuellen Ordner" : "im Ordner " + folder;
+    if (no_permission(err)) return in + " darf keine Datei angelegt werden";
+    if (err == ENOENT) {
+        // The folder is there, but takes no new files (/proc); or it has gone meanwhile.
+        struct stat st{};
+        if (stat(folder.c_str(), &st) != 0) return "der Ordner " + folder + " fehlt";
+        return in + " kann keine Datei angelegt werden";
+    }
+    return file_error_text(err);
 }
 
 unsigned new_file_mode() {

@@ -20,8 +20,9 @@ struct target_refusal {
     std::string message;
 };
 
-// The target when its folder exists and may be written, and the file, if it exists, is
-// an ordinary file that may be written.
+// The target when its folder exists and a file can be made in it (one is made and removed
+// again, as the write will make one: files/replace_file.hpp), and the file, if it exists,
+// is an ordinary file that may be written.
 std::variant<png_target, target_refusal> check_png_target(const std::string& given);
 
 // The permissions of a file made for the target: those of the file it replaces, otherwise
@@ -29,6 +30,10 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
 unsigned file_mode_for(const png_target& t);
 // The usual permissions of a new file: 0666 less the umask. Safe on several threads at once.
 unsigned new_file_mode();
+
+// Why no new file could be made in folder (err: the errno of the attempt), e.g. "im Ordner
+// /sys darf keine Datei angelegt werden".
+std::string creation_problem(int err, const std::string& folder);
 
 // A system error number as a short German phrase for a message, e.g. "die Datei wird zu
 // gross" for EFBIG; numbers without a phrase of their own give the system's text.

@@ -19,6 +19,7 @@
 #include "display/progress.hpp"
 #include "entry/dialog.hpp"
 #include "picture/palette.hpp"
+#include "terminal/prompt_line.hpp"
 
 namespace fourd {
 namespace {
@@ -87,7 +88,7 @@ public:
         // Someone at a terminal learns how the window goes; the last prompt may still be
         // open on its line.
         if (isatty(STDERR_FILENO) == 1)
-            std::cerr << (prompt_left_open() ? "\n" : "")
+            std::cerr << line_break_before(STDERR_FILENO)
                       << "4d: Das Bild ist fertig; q oder Escape schliesst das Fenster.\n";
         SDL_Event e;
         while (sdl_lib->WaitEvent(&e)) {
@@ -151,6 +152,16 @@ sdl_window::~sdl_window() {
     sdl_.DestroyWindow(window_);
 }
 
+std::string desktop_problem() {
+    std::string reason;
+    if (!sdl_loaded(reason)) return "Kein Fenster: " + reason;
+    if (!start_desktop_video(*sdl_lib, reason)) {
+        sdl_lib->Quit();
+        return "Kein Fenster: " + reason;
+    }
+    return {};  // started: the window's own start finds it so
+}
+
 std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
     auto failed = [&](const std::string& reason) {
         why = "Kein Fenster: " + reason;
@@ -167,16 +178,16 @@ std::unique_ptr<sdl_window> sdl_window::open(canvas c, std::string& why) {
     SDL_Window* w = sdl_lib->CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!w) return failed(sdl_lib->GetError());
+    if (!w) return failed("das Fenster laesst sich nicht anlegen" + in_words_of(*sdl_lib));
     SDL_Renderer* r = sdl_lib->CreateRenderer(w, -1, 0);
     if (!r) {
-        const std::string reason = sdl_lib->GetError();
+        const std::string reason = "im Fenster laesst sich nicht zeichnen" + in_words_of(*sdl_lib);
         sdl_lib->DestroyWindow(w);
         return failed(reason);
     }
     auto made = std::make_unique<sdl_window>(*sdl_lib, w, r, room);
     if (!made->make_texture(c.width, c.height)) {
-        const std::string reason = sdl_lib->GetError();
+        const std::string reason = "fuer das Bild gibt es keine Textur" + in_words_of(*sdl_lib);
         made.reset();
         return failed(reason);
     }

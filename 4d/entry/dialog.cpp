@@ -58,9 +58,14 @@ read_status read_entry(reader& in, int index, entries& e, bool doubles) {
 
 }  // namespace
 
-dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles) {
+dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles,
+                         const std::function<void()>& first) {
     dialog_result r;
     if (clear) out << "\x1b[2J\x1b[H";
+    if (first) {
+        out << std::flush;
+        first();
+    }
     out << "***** " << program_title << " *****\n\n"
         << "Bitte bestimmen Sie die Berechnungsparameter:\n";
     for (int i = 0; i < entry_count; ++i) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -44,7 +45,10 @@ struct dialog_result {
 // Writes the dialog to out (flushed before every read) and reads the entries from in.
 // After a failed read the remaining prompts are written without reading further.
 // clear: clear the console first (only wanted when out is a terminal); doubles: the real
-// entries are rounded to double rather than single precision.
-dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles = false);
+// entries are rounded to double rather than single precision; first: called once the
+// console is cleared, before the title, for a word on another stream that is to stay in
+// sight (that no window can open).
+dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles = false,
+                         const std::function<void()>& first = {});
 
 }  // namespace fourd

@@ -198,13 +198,23 @@ std::variant<view, view_refusal> view_of_png(const std::uint8_t* data, std::size
 }
 
 std::variant<view, view_refusal> view_from_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, and only then looked at: a pipe without a writer, or a device,
+    // would otherwise hold the program at the open or the first read for ever. What is
+    // looked at is what was opened, so nothing can be put in the file's place in between
+    // (/dev/stdin, too, is what standard input is).
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return view_refusal{file_error_text(errno)};
     struct stat st{};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
         close(fd);
-        return view_refusal{"das ist ein Ordner"};
+        return view_refusal{file_error_text(err)};
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return view_refusal{S_ISDIR(st.st_mode) ? "das ist ein Ordner" : "das ist keine gewoehnliche Datei"};
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::unique_ptr<std::FILE, file_closer> f(fdopen(fd, "rb"));
     if (!f) {
         const int err = errno;
