@@ -170,7 +170,14 @@ struct packer {
         const D d;
         const hn::DFromV<VV> dv;
         if constexpr (own_table<T>) {
+#if HWY_TARGET == HWY_WASM
+            // Highway 1.0.3 looks bytes up on WebAssembly one by one through memory (for
+            // engines of 2021 whose swizzle was broken), which made the kernel ten times
+            // slower than the instruction every engine has now.
+            hn::StoreU(hn::BitCast(dv, V{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order.raw)}), dv, p);
+#else
             hn::StoreU(hn::BitCast(dv, hn::TableLookupLanes(hn::BitCast(d, v), order)), dv, p);
+#endif
         } else {
             hn::CompressStore(v, hn::RebindMask(dv, mask), dv, p);
         }

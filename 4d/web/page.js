@@ -223,7 +223,7 @@ const pictures = {
     this.wanted = null;
     if (text === null || text === state.shown) return;
     const grow = state.first;
-    this.computing = {id: this.nextId++, text};
+    this.computing = {id: this.nextId++, text, asked: performance.now()};
     this.worker.postMessage({type: 'draw', id: this.computing.id, text, grow, order: grow ? 0 : 1});
   },
 
@@ -246,11 +246,13 @@ const pictures = {
       return;
     }
     const text = this.computing.text;
+    this.computing_asked = this.computing.asked;
     this.computing = null;
     clearTimeout(this.killTimer);
     if (m.type === 'done') {
       state.first = false;
       state.lastMs = m.ms;
+      state.lastWallMs = performance.now() - this.computing_asked;
       state.pictures += 1;
       paint(m.pixels, m.width, m.height);
       keep(text, m.pixels, m.depth);
@@ -518,8 +520,10 @@ function begin() {
 
 // What tests and benchmarks read of the page.
 self.fourd = {
+  // A view as if typed into the panel.
+  go: (text) => take({accepted: true, text: core.text(text), note: ''}),
   state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
-                 lastMs: state.lastMs, pictures: state.pictures, threads, shared,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, threads, shared,
                  note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
 };
 
