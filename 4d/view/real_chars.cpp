@@ -37,10 +37,16 @@ std::string scientific(std::uint64_t m, int n, int exp10) {
     return s + e;
 }
 
-std::string fixed(std::uint64_t m, int n, int exp10) {
+// A whole number beyond its shortest digits is written exactly (the same length, and
+// closer to the value than trailing zeros, which is what to_chars chooses).
+std::string fixed(std::uint64_t m, int n, int exp10, double v) {
     const std::string d = std::to_string(m);
     if (exp10 < 0) return "0." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + d;
-    if (exp10 >= n - 1) return d + std::string(static_cast<std::size_t>(exp10 - (n - 1)), '0');
+    if (exp10 >= n - 1) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
     return d.substr(0, static_cast<std::size_t>(exp10 + 1)) + '.' +
            d.substr(static_cast<std::size_t>(exp10 + 1));
 }
@@ -92,7 +98,7 @@ std::to_chars_result shortest(char* first, char* last, T value) {
             --digits;
         }
         const std::string sci = scientific(found, digits, exp10);
-        const std::string fix = fixed(found, digits, exp10);
+        const std::string fix = fixed(found, digits, exp10, v);
         return put<T>(first, last, s + (sci.size() < fix.size() ? sci : fix));
     }
     return {last, std::errc::value_too_large};  // not reached: max_digits10 always reads back
@@ -111,10 +117,10 @@ std::from_chars_result parse(const char* first, const char* last, T& value) {
     const char* p = first;
     const bool negative = p != last && *p == '-';
     if (negative) ++p;
-    const T sign = negative ? T(-1) : T(1);
+    const T sign = negative ? T(-1) : T(1);  // with copysign: a NaN keeps the sign too
     if (starts(p, last, "inf")) {
         p += starts(p, last, "infinity") ? 8 : 3;
-        value = sign * std::numeric_limits<T>::infinity();
+        value = std::copysign(std::numeric_limits<T>::infinity(), sign);
         return {p, std::errc()};
     }
     if (starts(p, last, "nan")) {
@@ -124,7 +130,7 @@ std::from_chars_result parse(const char* first, const char* last, T& value) {
             while (q != last && (digit(*q) || *q == '_' || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z'))) ++q;
             if (q != last && *q == ')') p = q + 1;
         }
-        value = sign * std::numeric_limits<T>::quiet_NaN();
+        value = std::copysign(std::numeric_limits<T>::quiet_NaN(), sign);
         return {p, std::errc()};
     }
     const char* digits = p;

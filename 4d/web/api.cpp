@@ -58,7 +58,11 @@ std::variant<view, std::string> view_of(const char* text, int length) {
     if (const auto* r = std::get_if<view_refusal>(&read)) return r->reason;
     const view v = std::get<view>(read);
     const auto made = make_sampling(v);
-    if (const auto* r = std::get_if<refusal>(&made)) return r->message;
+    if (const auto* r = std::get_if<refusal>(&made)) {  // a sentence: as a phrase
+        std::string why = r->message;
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        return why;
+    }
     return v;
 }
 

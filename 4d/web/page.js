@@ -50,6 +50,7 @@ const state = {
   pictures: 0,       // complete pictures so far
   helpShown: false,
   started: false,
+  partials: 0,       // growing pictures shown so far
 };
 
 // --- the core on this thread -------------------------------------------------------------
@@ -242,7 +243,10 @@ const pictures = {
     }
     if (!this.computing || m.id !== this.computing.id) return;
     if (m.type === 'partial') {
-      if (!this.wanted) paint(m.pixels, m.width, m.height);
+      if (!this.wanted) {
+        paint(m.pixels, m.width, m.height);
+        state.partials += 1;
+      }
       return;
     }
     const text = this.computing.text;
@@ -523,7 +527,7 @@ self.fourd = {
   // A view as if typed into the panel.
   go: (text) => take({accepted: true, text: core.text(text), note: ''}),
   state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
-                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, threads, shared,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, partials: state.partials, threads, shared,
                  note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
 };
 
