@@ -51,6 +51,7 @@ const state = {
   helpShown: false,
   started: false,
   partials: 0,       // growing pictures shown so far
+  workers: 0,        // picture workers started so far
 };
 
 // --- the core on this thread -------------------------------------------------------------
@@ -180,6 +181,7 @@ const pictures = {
   killTimer: 0,
 
   start() {
+    state.workers += 1;
     this.ready = false;
     this.computing = null;
     this.worker = new Worker('worker.js');
@@ -527,7 +529,7 @@ self.fourd = {
   // A view as if typed into the panel.
   go: (text) => take({accepted: true, text: core.text(text), note: ''}),
   state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
-                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, partials: state.partials, threads, shared,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, partials: state.partials, workers: state.workers, threads, shared,
                  note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
 };
 

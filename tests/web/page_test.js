@@ -185,9 +185,15 @@ test('without cross-origin isolation the page computes on one thread, the same p
     assert.equal(s.shared, false);
     assert.match(await page.textContent('#threads'), /auf einem Thread/);
     assertSamePicture((await saveOf(page)).file, nativePicture(text), 'one thread');
-    // A new view stops the old picture there too.
+    // A new view stops a picture of minutes there too (by ending the worker).
+    await page.evaluate((t) => fourd.go(t), withPairs(text, {gr: 30000, precision: 'double'}));
+    await page.waitForTimeout(500);
+    assert.equal((await page.evaluate(() => fourd.state())).busy, true);
+    await page.keyboard.press('Backspace');
     await page.keyboard.press('+');
-    assert.equal(pairsOf((await settled(page)).current).seite, '1.5');
+    const s2 = await settled(page, 20000);
+    assert.equal(pairsOf(s2.current).seite, '1.5');
+    assert.equal(pairsOf(s2.current).gr, '180');
     await page.close();
   } finally {
     plain.stop();
@@ -360,12 +366,12 @@ test('a picture of resolution 30000 leaves the page answering, and the next key 
   }
   assert.equal((await page.evaluate(() => fourd.state())).busy, true);
   await page.keyboard.press('Backspace');
-  const s = await settled(page, 20000);
-  assert.equal(s.current, typical);
-  assert.equal(s.shown, typical);
-  // And the next picture after it is drawn as ever.
   await page.keyboard.press('m');
-  assert.equal(pairsOf((await settled(page, 20000)).current).set, 'plus');
+  const s = await settled(page, 20000);
+  assert.equal(s.current, withPairs(typical, {set: 'plus'}));
+  assert.equal(s.shown, s.current);
+  // Stopped by the cancel flag within a piece of work: the worker and its threads stay.
+  assert.equal(s.workers, 1);
   await page.close();
 });
 
@@ -374,5 +380,29 @@ test('the first picture grows on the canvas slice by slice', async () => {
   await page.goto(isolated.url + '?threads=1' + fragmentOf(withPairs(typical, {gr: 400})));
   await settled(page);
   assert.ok((await page.evaluate(() => fourd.state())).partials > 0);
+  await page.close();
+});
+
+test('touch: a finger drags the cube along x and y, two fingers pinch the side', async () => {
+  const page = await openPage('');
+  const box = await page.locator('#canvas').boundingBox();
+  const at = (x, y) => ({clientX: box.x + x, clientY: box.y + y});
+  const pointer = (type, id, x, y) =>
+      page.dispatchEvent('#canvas', type, {pointerId: id, pointerType: 'touch', isPrimary: id === 1, ...at(x, y)});
+  // A drag of a quarter of the canvas to the left: two steps along x.
+  await pointer('pointerdown', 1, 400, 240);
+  for (let x = 390; x >= 240; x -= 10) await pointer('pointermove', 1, x, 240);
+  await pointer('pointerup', 1, 240, 240);
+  let s = await settled(page);
+  assert.equal(pairsOf(s.current).x, '-0.75');
+  assert.equal(pairsOf(s.current).y, '-1.5');
+  // Two fingers moving apart: the side halves.
+  await pointer('pointerdown', 1, 300, 240);
+  await pointer('pointerdown', 2, 340, 240);
+  for (let d = 45; d <= 80; d += 5) await pointer('pointermove', 2, 300 + d, 240);
+  await pointer('pointerup', 2, 380, 240);
+  await pointer('pointerup', 1, 300, 240);
+  s = await settled(page);
+  assert.equal(pairsOf(s.current).seite, '1.5');
   await page.close();
 });
