@@ -140,6 +140,28 @@ using id_of = typename orbit_arrays<T>::id_type;
 template <class T>
 constexpr pack_table<id_of<T>, own_table<T> ? max_lanes<T> : 1> packing;
 
+// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
+// a helper of Highway 1.0 that is not part of its interface).
+template <class T>
+HWY_INLINE std::uint64_t bits_of(MT<T> m) {
+#if HWY_MAJOR == 1 && HWY_MINOR == 0 && \
+    (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+    return hn::detail::BitsFromMask(m);
+#elif HWY_MAJOR == 1 && HWY_MINOR == 0 && HWY_TARGET == HWY_WASM
+    // Highway 1.0.3 goes through memory here; WebAssembly has the instruction.
+    if constexpr (sizeof(T) == 4)
+        return static_cast<std::uint64_t>(wasm_i32x4_bitmask(m.raw));
+    else
+        return static_cast<std::uint64_t>(wasm_i64x2_bitmask(m.raw));
+#else
+    std::uint8_t b[8] = {};
+    hn::StoreMaskBits(DT<T>(), m, b);
+    std::uint64_t r;
+    std::memcpy(&r, b, sizeof r);
+    return r;
+#endif
+}
+
 template <class T>
 struct packer {
     using D = DT<T>;
@@ -154,9 +176,7 @@ struct packer {
     explicit packer(M m) : mask(m) {
         const D d;
         if constexpr (own_table<T>) {
-            std::uint8_t b[8] = {};
-            hn::StoreMaskBits(d, m, b);
-            const unsigned bits = b[0];
+            const auto bits = static_cast<unsigned>(bits_of<T>(m) & 0xff);
             count = static_cast<std::size_t>(__builtin_popcount(bits));
             order = hn::SetTableIndices(d, packing<T>.lanes + bits * max_lanes<T>);
         } else {
@@ -378,22 +398,6 @@ void RowsF64(const block_coordinate<double>& ar, const block_coordinate<double>&
     RowsOf<double>(ar, ai, start, a, r0, r1);
 }
 #endif
-
-// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
-// a helper of Highway 1.0 that is not part of its interface).
-template <class T>
-HWY_INLINE std::uint64_t bits_of(MT<T> m) {
-#if HWY_MAJOR == 1 && HWY_MINOR == 0 && \
-    (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
-    return hn::detail::BitsFromMask(m);
-#else
-    std::uint8_t b[8] = {};
-    hn::StoreMaskBits(DT<T>(), m, b);
-    std::uint64_t r;
-    std::memcpy(&r, b, sizeof r);
-    return r;
-#endif
-}
 
 // All ones when b, else none.
 constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
