@@ -156,8 +156,9 @@ function say(note) {
 function update() {
   document.title = core.title(state.current, state.note);
   const busy = state.current !== state.shown;
-  $('status').textContent = (state.note ? state.note + ' ' : '') +
-                            (busy ? 'Das Bild wird berechnet ...' : '');
+  $('status').textContent = busy ? (state.note ? state.note + ' ' : '') + 'Das Bild wird berechnet ...'
+                                 : state.note || 'h zeigt die Tasten. Die Adresse ist die Ansicht: ' +
+                                                 'ein Link zeigt dasselbe Bild.';
 }
 
 function back() {
@@ -275,11 +276,24 @@ const pictures = {
   },
 };
 
+// The canvas as the window shows a picture: enlarged by the largest whole factor that
+// fits, with sharp pixels, or, when larger than the room, scaled down to fit, smoothed.
+function fitCanvas() {
+  const room = $('picture').clientWidth;
+  const roomHeight = Math.max(240, innerHeight - canvas.getBoundingClientRect().top - 64);
+  const k = Math.min(room / canvas.width, roomHeight / canvas.height) * devicePixelRatio;
+  const scale = (k >= 1 ? Math.floor(k) : k) / devicePixelRatio;
+  canvas.style.imageRendering = k >= 1 ? 'pixelated' : 'auto';
+  canvas.style.width = canvas.width * scale + 'px';
+  canvas.style.height = canvas.height * scale + 'px';
+}
+
 // The picture on the canvas, through the palette.
 function paint(pixels, width, height) {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
+    fitCanvas();
   }
   const image = ctx.createImageData(width, height);
   const words = new Uint32Array(image.data.buffer);
@@ -505,6 +519,8 @@ function begin() {
   palette = new Uint32Array(heap().buffer, p, 16).slice();
   buildPanel();
   addEventListener('keydown', onKey);
+  addEventListener('resize', fitCanvas);
+  fitCanvas();
   canvas.addEventListener('wheel', onWheel, {passive: false});
   canvas.addEventListener('click', (e) => {
     if (!touch.dragged) onClick(e);
