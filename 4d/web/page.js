@@ -56,18 +56,7 @@ const state = {
 
 // --- the core on this thread -------------------------------------------------------------
 
-function heap() { return Module.HEAPU8; }
-
-function withText(text, call) {
-  const bytes = new TextEncoder().encode(text);
-  const p = Module._malloc(bytes.length + 1);
-  heap().set(bytes, p);
-  try {
-    return call(p, bytes.length);
-  } finally {
-    Module._free(p);
-  }
-}
+// heap() and withText() come from memory.js.
 const str = (p) => Module.UTF8ToString(p);
 const core = {
   text: (t) => withText(t, (p, n) => str(Module._fourd_text(p, n))),

@@ -13,21 +13,7 @@
 
 let drawing = null;  // the picture being computed: {id, grow, start, last, width, height}
 
-function heap() {
-  // With threads the memory may have grown on another thread: a fresh view of it.
-  return new Uint8Array(Module.wasmMemory ? Module.wasmMemory.buffer : Module.HEAPU8.buffer);
-}
-
-function withText(text, call) {
-  const bytes = new TextEncoder().encode(text);
-  const p = Module._malloc(bytes.length + 1);
-  heap().set(bytes, p);
-  try {
-    return call(p, bytes.length);
-  } finally {
-    Module._free(p);
-  }
-}
+importScripts('memory.js');  // heap(), withText()
 
 function copy(ptr, bytes) {
   return heap().slice(ptr, ptr + bytes);
