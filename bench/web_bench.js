@@ -34,6 +34,8 @@ async function picture(page, text) {
     const page = await browser.newPage();
     await page.goto(url + '?threads=' + threads);
     await page.waitForFunction(() => self.fourd && fourd.state().pictures > 0, null, {timeout: 120000});
+    const first = await page.evaluate(() => fourd.state().firstMs);
+    console.log(`${String(threads).padStart(7)}  the page opened to its first picture (typical, growing): ${first.toFixed(0)} ms`);
     for (let i = 0; i < 10; ++i) await picture(page, viewOf(350, 20, 12, i % 2 ? 0 : 0.0078125));
     for (const [gr, inner, outer] of cases) {
       const walk = [], whole = [];

@@ -250,6 +250,7 @@ const pictures = {
       state.lastMs = m.ms;
       state.lastWallMs = performance.now() - this.computing_asked;
       state.pictures += 1;
+      if (state.pictures === 1) state.firstMs = performance.now();  // since the page was asked for
       paint(m.pixels, m.width, m.height);
       keep(text, m.pixels, m.depth);
       state.shown = text;
@@ -534,7 +535,7 @@ self.fourd = {
   // A view as if typed into the panel.
   go: (text) => take({accepted: true, text: core.text(text), note: ''}),
   state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
-                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, pictures: state.pictures, partials: state.partials, workers: state.workers, threads, shared,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, firstMs: state.firstMs, pictures: state.pictures, partials: state.partials, workers: state.workers, threads, shared,
                  note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
 };
 
