@@ -205,10 +205,11 @@ const pictures = {
 
   stop() {
     if (this.cancelView) Atomics.store(this.cancelView, this.cancelAt, 1);
-    // A walk notices the flag within a piece of work; the reference walk of the largest
-    // cubes only after a slice: then the worker is ended.
+    // The fast walk notices the flag within a piece of work (milliseconds); a walk that
+    // does not within a second (the reference walk, which draws cubes the fast one cannot,
+    // looks only after each slice) is ended with its worker.
     clearTimeout(this.killTimer);
-    this.killTimer = setTimeout(() => this.restart(''), this.cancelView ? 300 : 0);
+    this.killTimer = setTimeout(() => this.restart(''), this.cancelView ? 1000 : 0);
   },
 
   next() {
