@@ -51,6 +51,7 @@ const state = {
   helpShown: false,
   started: false,
   partials: 0,       // growing pictures shown so far
+  shownPixels: null, // the pixels of the view shown
   workers: 0,        // picture workers started so far
 };
 
@@ -176,7 +177,10 @@ const pictures = {
     this.computing = null;
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (e) => this.message(e.data);
-    this.worker.onerror = () => this.restart('Der Rechner der Seite ist ausgefallen.');
+    this.worker.onerror = () => {
+      if (this.computing) this.message({type: 'failed', id: this.computing.id, why: 'der Rechner fiel aus'});
+      else this.restart('Der Rechner der Seite ist ausgefallen.');
+    };
     this.worker.postMessage({type: 'init', script: shared ? '4d-threads.js' : '4d.js', threads});
   },
 
@@ -184,7 +188,11 @@ const pictures = {
     clearTimeout(this.killTimer);
     this.worker.terminate();
     if (why) say(why);
-    if (this.computing && !this.wanted) this.wanted = this.computing.text;
+    if (this.computing && this.wanted === null) this.wanted = this.computing.text;
+    if (this.computing && this.computing.painted && state.shownPixels) {
+      const size = pairsOf(state.shown).size.split('x').map(Number);
+      paint(state.shownPixels, size[0], size[1]);
+    }
     this.start();
   },
 
@@ -234,35 +242,52 @@ const pictures = {
       this.next();
       return;
     }
-    if (!this.computing || m.id !== this.computing.id) return;
+    const job = this.computing;
+    if (!job || m.id !== job.id) return;
     if (m.type === 'partial') {
       if (!this.wanted) {
         paint(m.pixels, m.width, m.height);
         state.partials += 1;
+        job.painted = true;
       }
       return;
     }
-    const text = this.computing.text;
-    this.computing_asked = this.computing.asked;
     this.computing = null;
     clearTimeout(this.killTimer);
     if (m.type === 'done') {
       state.first = false;
       state.lastMs = m.ms;
-      state.lastWallMs = performance.now() - this.computing_asked;
+      state.lastWallMs = performance.now() - job.asked;
       state.pictures += 1;
       if (state.pictures === 1) state.firstMs = performance.now();  // since the page was asked for
       paint(m.pixels, m.width, m.height);
-      keep(text, m.pixels, m.depth);
-      state.shown = text;
+      keep(job.text, m.pixels, m.depth);
+      state.shown = job.text;
+      state.shownPixels = m.pixels;
       update();
       if (state.saveWanted && state.shown === state.current) save();
-    } else if (m.type === 'failed') {
-      say('Das Bild konnte nicht berechnet werden: ' + m.why + '.');
-      state.saveWanted = false;
+    } else {
+      // Stopped or failed: the last complete picture again where a growing one covered it.
+      if (job.painted && state.shownPixels) {
+        const size = pairsOf(state.shown).size.split('x').map(Number);
+        paint(state.shownPixels, size[0], size[1]);
+      }
+      if (m.type === 'failed') {
+        // As in the window: said, and the view stays the one shown; the module starts anew.
+        say('Das Bild konnte nicht berechnet werden: ' + m.why + '.');
+        state.saveWanted = false;
+        this.wanted = null;
+        if (state.shown) {
+          history.replaceState(history.state, '', fragmentOf(state.shown));
+          state.current = state.shown;
+          fillPanel(state.current);
+          update();
+        }
+        this.restart('');
+        return;
+      }
     }
-    if (this.wanted === null && state.current !== state.shown && m.type !== 'failed')
-      this.wanted = state.current;
+    if (this.wanted === null && state.current !== state.shown) this.wanted = state.current;
     this.next();
   },
 };

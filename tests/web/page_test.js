@@ -246,7 +246,7 @@ test('keys change the view, the address, the title and the picture', async () =>
     assert.equal(decodeURIComponent(new URL(page.url()).hash.slice(1)).replace(/&/g, ' '),
                  s.current, `${key}: the address`);
     const now = await canvasData(page);
-    if (key !== 'd') assert.notEqual(now, picture, `${key}: the picture`);
+    if (key !== 'd') assert.ok(now !== picture, `${key}: the picture`);
     before = s.current;
     picture = now;
   }
@@ -275,7 +275,7 @@ test('the back button and Backspace step back through the views; a link restores
   const link = page.url();
   const other = await openPage(new URL(link).hash);
   assert.equal((await other.evaluate(() => fourd.state())).current, plus);
-  assert.equal(await canvasData(other), await canvasData(page));
+  assert.ok(await canvasData(other) === await canvasData(page), 'the same picture');
   await other.close();
   await page.close();
 });
@@ -404,5 +404,19 @@ test('touch: a finger drags the cube along x and y, two fingers pinch the side',
   await pointer('pointerup', 1, 300, 240);
   s = await settled(page);
   assert.equal(pairsOf(s.current).seite, '1.5');
+  await page.close();
+});
+
+test('a growing picture stopped by going back leaves the last complete picture on the canvas', async () => {
+  const page = await openPage('');
+  const before = await canvasData(page);
+  const grown = (await page.evaluate(() => fourd.state())).partials;
+  await page.evaluate((t) => fourd.go(t), withPairs(typical, {gr: 6000, inskin: 30, outskin: 20}));
+  await page.waitForFunction((n) => fourd.state().partials > n, grown, {timeout: 60000, polling: 20});
+  assert.ok(await canvasData(page) !== before, 'the growing picture is shown');
+  await page.keyboard.press('Backspace');
+  const s = await settled(page);
+  assert.equal(s.current, typical);
+  assert.ok(await canvasData(page) === before, 'the last complete picture again');
   await page.close();
 });
