@@ -25,7 +25,7 @@ std::string standard(T v) {
 template <class T>
 std::string portable(T v) {
     char buf[64];
-    return {buf, portable_to_chars(buf, buf + sizeof buf, v).ptr};
+    return {buf, portable::to_chars(buf, buf + sizeof buf, v).ptr};
 }
 
 template <class T>
@@ -69,20 +69,22 @@ TEST(RealChars, WritesAsToCharsInSingleAndDoublePrecision) {
     expect_as_standard<double>("double");
 }
 
-// What from_chars makes of a text: its value's bits or the error, and how much it read.
-template <class T>
-std::string read_standard(const std::string& s) {
+// What a reader makes of a text: the error, how much it read, and the value (42 when it
+// was left as it was).
+template <class T, class Read>
+std::string read_with(const std::string& s, Read read) {
     T v = T(42);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    const std::from_chars_result r = read(s.data(), s.data() + s.size(), v);
     return std::to_string(static_cast<int>(r.ec)) + " " + std::to_string(r.ptr - s.data()) + " " +
            (std::isnan(v) ? std::string(std::signbit(v) ? "-nan" : "nan") : standard(v));
 }
 template <class T>
+std::string read_standard(const std::string& s) {
+    return read_with<T>(s, [](const char* f, const char* l, T& v) { return std::from_chars(f, l, v); });
+}
+template <class T>
 std::string read_portable(const std::string& s) {
-    T v = T(42);
-    const auto r = portable_from_chars(s.data(), s.data() + s.size(), v);
-    return std::to_string(static_cast<int>(r.ec)) + " " + std::to_string(r.ptr - s.data()) + " " +
-           (std::isnan(v) ? std::string(std::signbit(v) ? "-nan" : "nan") : standard(v));
+    return read_with<T>(s, [](const char* f, const char* l, T& v) { return portable::from_chars(f, l, v); });
 }
 
 TEST(RealChars, ReadsAsFromChars) {

@@ -160,45 +160,34 @@ std::from_chars_result parse(const char* first, const char* last, T& value) {
 
 }  // namespace
 
-std::to_chars_result portable_to_chars(char* first, char* last, float value) {
-    return shortest(first, last, value);
-}
-std::to_chars_result portable_to_chars(char* first, char* last, double value) {
-    return shortest(first, last, value);
-}
-std::from_chars_result portable_from_chars(const char* first, const char* last, float& value) {
+namespace portable {
+std::to_chars_result to_chars(char* first, char* last, float value) { return shortest(first, last, value); }
+std::to_chars_result to_chars(char* first, char* last, double value) { return shortest(first, last, value); }
+std::from_chars_result from_chars(const char* first, const char* last, float& value) {
     return parse(first, last, value);
 }
-std::from_chars_result portable_from_chars(const char* first, const char* last, double& value) {
+std::from_chars_result from_chars(const char* first, const char* last, double& value) {
     return parse(first, last, value);
 }
+}  // namespace portable
 
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-std::to_chars_result real_to_chars(char* first, char* last, float value) {
-    return std::to_chars(first, last, value);
-}
-std::to_chars_result real_to_chars(char* first, char* last, double value) {
-    return std::to_chars(first, last, value);
-}
-std::from_chars_result real_from_chars(const char* first, const char* last, float& value) {
-    return std::from_chars(first, last, value);
-}
-std::from_chars_result real_from_chars(const char* first, const char* last, double& value) {
-    return std::from_chars(first, last, value);
-}
+namespace chosen = std;
 #else
+namespace chosen = portable;
+#endif
+
 std::to_chars_result real_to_chars(char* first, char* last, float value) {
-    return portable_to_chars(first, last, value);
+    return chosen::to_chars(first, last, value);
 }
 std::to_chars_result real_to_chars(char* first, char* last, double value) {
-    return portable_to_chars(first, last, value);
+    return chosen::to_chars(first, last, value);
 }
 std::from_chars_result real_from_chars(const char* first, const char* last, float& value) {
-    return portable_from_chars(first, last, value);
+    return chosen::from_chars(first, last, value);
 }
 std::from_chars_result real_from_chars(const char* first, const char* last, double& value) {
-    return portable_from_chars(first, last, value);
+    return chosen::from_chars(first, last, value);
 }
-#endif
 
 }  // namespace fourd

@@ -19,9 +19,11 @@ std::to_chars_result real_to_chars(char* first, char* last, double value);
 std::from_chars_result real_from_chars(const char* first, const char* last, float& value);
 std::from_chars_result real_from_chars(const char* first, const char* last, double& value);
 
-std::to_chars_result portable_to_chars(char* first, char* last, float value);
-std::to_chars_result portable_to_chars(char* first, char* last, double value);
-std::from_chars_result portable_from_chars(const char* first, const char* last, float& value);
-std::from_chars_result portable_from_chars(const char* first, const char* last, double& value);
+namespace portable {
+std::to_chars_result to_chars(char* first, char* last, float value);
+std::to_chars_result to_chars(char* first, char* last, double value);
+std::from_chars_result from_chars(const char* first, const char* last, float& value);
+std::from_chars_result from_chars(const char* first, const char* last, double& value);
+}  // namespace portable
 
 }  // namespace fourd
