@@ -167,6 +167,13 @@ test('every saved picture is the picture 4d --png writes for its view', async ()
     const saved = await saveOf(page);
     assertSamePicture(saved.file, nativePicture(text), what);
   }
+  // Zoomed in by keys until fixed point gives way to double precision: still 4d's picture.
+  await page.goto(isolated.url + fragmentOf(withPairs(typical, {gr: 120})));
+  await settled(page);
+  for (let i = 0; i < 14; ++i) await page.keyboard.press('+');
+  const deep = await settled(page);
+  assert.equal(pairsOf(deep.current).precision, 'double');
+  assertSamePicture((await saveOf(page)).file, nativePicture(deep.current), 'zoomed by keys');
   // 4d --from reads a saved picture back: the same picture again.
   const saved = await saveOf(page);
   const again = path.join(scratch, 'again.png');
