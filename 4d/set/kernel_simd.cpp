@@ -194,7 +194,8 @@ struct packer {
             // Highway 1.0.3 looks bytes up on WebAssembly one by one through memory (for
             // engines of 2021 whose swizzle was broken), which made the kernel ten times
             // slower than the instruction every engine has now.
-            hn::StoreU(hn::BitCast(dv, V{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order.raw)}), dv, p);
+            const V packed{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order.raw)};
+            hn::StoreU(hn::BitCast(dv, packed), dv, p);
 #else
             hn::StoreU(hn::BitCast(dv, hn::TableLookupLanes(hn::BitCast(d, v), order)), dv, p);
 #endif

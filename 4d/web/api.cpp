@@ -100,7 +100,8 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_text(const char* text, int length) {
 
 // The dialog's name of entry i (0 ... 10), for the page's panel; "" beyond.
 EMSCRIPTEN_KEEPALIVE const char* fourd_entry_name(int i) {
-    return give(i >= 0 && i < entry_count ? std::string(entry_names[static_cast<std::size_t>(i)]) : "");
+    if (i < 0 || i >= entry_count) return give("");
+    return give(std::string(entry_names[static_cast<std::size_t>(i)]));
 }
 
 // Why the text holds no view that can be drawn, or "" when it holds one.
