@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "entry/dialog.hpp"
+#include "view/real_chars.hpp"
 
 namespace fourd {
 namespace {
@@ -11,8 +12,8 @@ namespace {
 std::string real(const view& v, double r) {
     char buf[64];
     const auto end = v.numbers == precision::fix13
-                         ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(r)).ptr
-                         : std::to_chars(buf, buf + sizeof buf, r).ptr;
+                         ? real_to_chars(buf, buf + sizeof buf, static_cast<float>(r)).ptr
+                         : real_to_chars(buf, buf + sizeof buf, r).ptr;
     return std::string(buf, end);
 }
 

@@ -23,10 +23,12 @@ void relax(int spin) {
 }
 
 namespace {
+#if defined(__linux__)
 // Teams of at most this many threads are placed, one on each processor. With more, a
 // thread that can move off a processor some other program keeps busy is worth more: a
 // held-back caller holds up the whole team.
 constexpr std::size_t placed_most = 4;
+#endif
 
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
 // megabyte; only what is touched takes memory. The stacks are the system's own, each with
@@ -82,7 +84,9 @@ workers::workers(unsigned count) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stack_size);
+#if defined(__linux__)  // WebAssembly has no pages to protect (and without threads no call for it)
     pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+#endif
     for (unsigned i = 1; i < count; ++i) {
         starts_.push_back({this, i});
         pthread_t t;

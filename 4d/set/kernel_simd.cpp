@@ -18,6 +18,11 @@
 // compiler fuses a product into a sum (GCC 12 would, for Highway's vector operators).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "set/kernel_simd.cpp"
+#if defined(__wasm__)
+// For the web page also Highway's portable target, for the double lanes (see the
+// variants): on WebAssembly all attainable targets are WASM and EMU128.
+#define HWY_COMPILE_ALL_ATTAINABLE
+#endif
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -77,6 +82,7 @@ struct numbers<fix13> {
     }
 };
 
+#if HWY_HAVE_FLOAT64  // not on WebAssembly with Highway 1.0.3: see the variants below
 template <>
 struct numbers<double> {
     using V = VT<double>;
@@ -106,6 +112,7 @@ struct numbers<double> {
         zi = i;
     }
 };
+#endif
 
 // Packs the lanes of a mask to the front of a vector. Highway's own packing tables are
 // rebuilt on the stack at every call with GCC 12.2 and Highway 1.0.3, so for vectors of up
@@ -133,6 +140,28 @@ using id_of = typename orbit_arrays<T>::id_type;
 template <class T>
 constexpr pack_table<id_of<T>, own_table<T> ? max_lanes<T> : 1> packing;
 
+// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
+// a helper of Highway 1.0 that is not part of its interface).
+template <class T>
+HWY_INLINE std::uint64_t bits_of(MT<T> m) {
+#if HWY_MAJOR == 1 && HWY_MINOR == 0 && \
+    (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+    return hn::detail::BitsFromMask(m);
+#elif HWY_MAJOR == 1 && HWY_MINOR == 0 && HWY_TARGET == HWY_WASM
+    // Highway 1.0.3 goes through memory here; WebAssembly has the instruction.
+    if constexpr (sizeof(T) == 4)
+        return static_cast<std::uint64_t>(wasm_i32x4_bitmask(m.raw));
+    else
+        return static_cast<std::uint64_t>(wasm_i64x2_bitmask(m.raw));
+#else
+    std::uint8_t b[8] = {};
+    hn::StoreMaskBits(DT<T>(), m, b);
+    std::uint64_t r;
+    std::memcpy(&r, b, sizeof r);
+    return r;
+#endif
+}
+
 template <class T>
 struct packer {
     using D = DT<T>;
@@ -147,9 +176,7 @@ struct packer {
     explicit packer(M m) : mask(m) {
         const D d;
         if constexpr (own_table<T>) {
-            std::uint8_t b[8] = {};
-            hn::StoreMaskBits(d, m, b);
-            const unsigned bits = b[0];
+            const auto bits = static_cast<unsigned>(bits_of<T>(m) & 0xff);
             count = static_cast<std::size_t>(__builtin_popcount(bits));
             order = hn::SetTableIndices(d, packing<T>.lanes + bits * max_lanes<T>);
         } else {
@@ -163,7 +190,15 @@ struct packer {
         const D d;
         const hn::DFromV<VV> dv;
         if constexpr (own_table<T>) {
+#if HWY_TARGET == HWY_WASM
+            // Highway 1.0.3 looks bytes up on WebAssembly one by one through memory (for
+            // engines of 2021 whose swizzle was broken), which made the kernel ten times
+            // slower than the instruction every engine has now.
+            const V packed{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order.raw)};
+            hn::StoreU(hn::BitCast(dv, packed), dv, p);
+#else
             hn::StoreU(hn::BitCast(dv, hn::TableLookupLanes(hn::BitCast(d, v), order)), dv, p);
+#endif
         } else {
             hn::CompressStore(v, hn::RebindMask(dv, mask), dv, p);
         }
@@ -358,26 +393,12 @@ void RowsFix(const block_coordinate<fix13>& ar, const block_coordinate<fix13>& a
              start_point start, a_grid<fix13>& a, std::size_t r0, std::size_t r1) {
     RowsOf<fix13>(ar, ai, start, a, r0, r1);
 }
+#if HWY_HAVE_FLOAT64
 void RowsF64(const block_coordinate<double>& ar, const block_coordinate<double>& ai,
              start_point start, a_grid<double>& a, std::size_t r0, std::size_t r1) {
     RowsOf<double>(ar, ai, start, a, r0, r1);
 }
-
-// The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
-// a helper of Highway 1.0 that is not part of its interface).
-template <class T>
-HWY_INLINE std::uint64_t bits_of(MT<T> m) {
-#if HWY_MAJOR == 1 && HWY_MINOR == 0 && \
-    (HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
-    return hn::detail::BitsFromMask(m);
-#else
-    std::uint8_t b[8] = {};
-    hn::StoreMaskBits(DT<T>(), m, b);
-    std::uint64_t r;
-    std::memcpy(&r, b, sizeof r);
-    return r;
 #endif
-}
 
 // All ones when b, else none.
 constexpr std::uint64_t all_if(bool b) { return b ? ~std::uint64_t{0} : 0; }
@@ -585,10 +606,12 @@ void ClassesFix(const kernel_block<fix13>& b, std::int16_t inskin, std::int16_t 
                 kernel_scratch& s, class_bits classes, point_mask wanted) {
     ClassesAny<fix13>(b, inskin, outskin, s.fix, classes, wanted);
 }
+#if HWY_HAVE_FLOAT64
 void ClassesF64(const kernel_block<double>& b, std::int16_t inskin, std::int16_t outskin,
                 kernel_scratch& s, class_bits classes, point_mask wanted) {
     ClassesAny<double>(b, inskin, outskin, s.f64, classes, wanted);
 }
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace fourd
@@ -663,8 +686,16 @@ const variant variants[] = {
 #if HWY_ARCH_X86 && (HWY_TARGETS & HWY_SSSE3)
     FOURD_VARIANT(HWY_SSSE3, N_SSSE3, ssse3)
 #endif
+#if HWY_ARCH_WASM
+    // Highway 1.0.3 has no double lanes on WebAssembly (HWY_HAVE_FLOAT64 is 0 there): the
+    // web page's double precision runs on Highway's portable 128-bit target, which makes
+    // the same operations in the same order, lane by lane.
+    {HWY_WASM, &N_WASM::ClassesFix, &N_EMU128::ClassesF64, &N_WASM::RowsFix, &N_EMU128::RowsF64,
+     always},
+#else
     {HWY_STATIC_TARGET, &HWY_STATIC_DISPATCH(ClassesFix), &HWY_STATIC_DISPATCH(ClassesF64),
      &HWY_STATIC_DISPATCH(RowsFix), &HWY_STATIC_DISPATCH(RowsF64), always},
+#endif
 };
 #undef FOURD_VARIANT
 
@@ -708,8 +739,10 @@ void prepare_a_frame(std::size_t run, std::size_t rows, a_grid<T>& a) {
     // cleared: every point is written by the rows' own pass, in whatever thread.
     const std::size_t room = rows * run + widest;
     if (a.room < room) {
-        a.zr1 = std::make_unique_for_overwrite<T[]>(room);
-        a.zi1 = std::make_unique_for_overwrite<T[]>(room);
+        // Uninitialised, as make_unique_for_overwrite would make them (which the web
+        // build's libc++ lacks).
+        a.zr1 = std::unique_ptr<T[]>(new T[room]);
+        a.zi1 = std::unique_ptr<T[]>(new T[room]);
         a.room = room;
     }
     std::fill(a.zr1.get() + rows * run, a.zr1.get() + room, T{});

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "entry/reader.hpp"
+#include "view/real_chars.hpp"
 
 namespace fourd {
 namespace {
@@ -103,7 +104,7 @@ view with_precision(view v, precision p) {
                 continue;
             }
             char buf[64];
-            const auto written = std::to_chars(buf, buf + sizeof buf, *r);
+            const auto written = real_to_chars(buf, buf + sizeof buf, *r);
             std::istringstream in(std::string(buf, written.ptr));
             reader read(*in.rdbuf());
             float f = 0;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "view/real_chars.hpp"
+
 namespace fourd {
 namespace {
 
@@ -28,15 +30,19 @@ std::string shown(std::string_view value) {
 template <class T>
 void put_real(std::string& s, T value) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    const auto r = real_to_chars(buf, buf + sizeof buf, value);
     s.append(buf, r.ptr);
 }
 
 template <class T>
 std::optional<T> number(std::string_view s) {
     T v{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>)
+        r = real_from_chars(s.data(), s.data() + s.size(), v);
+    else
+        r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     if constexpr (std::is_floating_point_v<T>)
         if (!std::isfinite(v)) return std::nullopt;  // "inf" and "nan"
     return v;

@@ -4,7 +4,8 @@
 // Every picture file keeps it (display/png_file.cpp), --from reads it (entry/view_file.cpp).
 // A real is written as the shortest decimal that reads back to it in the view's precision
 // (std::to_chars of the float or the double) and read with std::from_chars in that
-// precision: a value typed into the text is rounded as the dialog rounds it.
+// precision (view/real_chars.hpp): a value typed into the text is rounded as the dialog
+// rounds it.
 #pragma once
 
 #include <cstddef>

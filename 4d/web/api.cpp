@@ -1,0 +1,224 @@
+// What the web page asks of the core, as plain C functions for JavaScript (web/*.js). The
+// same module serves two places: the page's own thread, which turns keys into views
+// (explore/moves.hpp), names them (explore/title.hpp), keeps the picture shown for the
+// mouse (picture/pick.hpp) and writes it as a PNG (files/png_plain.hpp); and the picture
+// worker (web/worker.js), which computes pictures with the fast walk on a team of threads
+// (picture/render.hpp) while the page stays free.
+//
+// Texts come in as pointer and length (a view from an address may hold any bytes, NUL
+// included) and go out as a NUL-terminated string that lives until the next call. A view
+// goes between the two as its text form (view/view_text.hpp), nothing else.
+//
+// Threads: every function is called on one thread of the module (the page's, or the
+// worker's); only the walk's team runs on others, and the cancel flag is written from the
+// page (through the shared memory) while a picture is computed.
+#include <emscripten.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "entry/dialog.hpp"
+#include "entry/geometry.hpp"
+#include "explore/moves.hpp"
+#include "explore/title.hpp"
+#include "files/png_plain.hpp"
+#include "picture/palette.hpp"
+#include "picture/pick.hpp"
+#include "picture/render.hpp"
+#include "picture/screen.hpp"
+#include "picture/workers.hpp"
+#include "view/view.hpp"
+#include "view/view_text.hpp"
+
+// Told after each slice of a picture in the worker: the worker shows the screen grown so
+// far now and then. Nonzero: go on.
+EM_JS(int, fourd_slice_done, (int n, int gr), {
+    return Module.onSlice ? Module.onSlice(n, gr) : 1;
+});
+
+namespace {
+
+using namespace fourd;
+
+std::string answer;  // what the last call returned
+
+const char* give(std::string s) {
+    answer = std::move(s);
+    return answer.c_str();
+}
+
+// The view of a text, or why it is none (a phrase: "... keine Ansicht: <reason>.").
+std::variant<view, std::string> view_of(const char* text, int length) {
+    const std::string_view t(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    auto read = view_of_text(t);
+    if (const auto* r = std::get_if<view_refusal>(&read)) return r->reason;
+    const view v = std::get<view>(read);
+    const auto made = make_sampling(v);
+    if (const auto* r = std::get_if<refusal>(&made)) {  // a sentence: as a phrase
+        std::string why = r->message;
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        return why;
+    }
+    return v;
+}
+
+// An outcome for JavaScript: "1", the new view's text and the note, separated by tabs; or
+// "0", nothing and the note.
+const char* outcome_text(const outcome& o) {
+    return give(std::string(o.accepted ? "1" : "0") + "\t" + (o.accepted ? text_of(o.v) : "") +
+                "\t" + o.note);
+}
+
+const char* refused_text(const std::string& why) { return give("0\t\t" + why); }
+
+// The picture the page shows and its view, for the mouse and for saving.
+struct shown_picture {
+    view v;
+    sampling sm;
+    screen s;
+};
+std::optional<shown_picture> shown;
+
+// The worker's team and its screen.
+std::optional<workers> team;
+screen drawn;
+std::atomic<bool> cancel{false};
+
+}  // namespace
+
+extern "C" {
+
+// The view's text form, written anew (the same view), or "" when the text holds none.
+EMSCRIPTEN_KEEPALIVE const char* fourd_text(const char* text, int length) {
+    const auto v = view_of(text, length);
+    return give(std::holds_alternative<view>(v) ? text_of(std::get<view>(v)) : "");
+}
+
+// The dialog's name of entry i (0 ... 10), for the page's panel; "" beyond.
+EMSCRIPTEN_KEEPALIVE const char* fourd_entry_name(int i) {
+    if (i < 0 || i >= entry_count) return give("");
+    return give(std::string(entry_names[static_cast<std::size_t>(i)]));
+}
+
+// Why the text holds no view that can be drawn, or "" when it holds one.
+EMSCRIPTEN_KEEPALIVE const char* fourd_refusal(const char* text, int length) {
+    const auto v = view_of(text, length);
+    return give(std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fourd_title(const char* text, int length, const char* note) {
+    const auto v = view_of(text, length);
+    if (!std::holds_alternative<view>(v)) return give(std::string(program_title));
+    return give(title_of(std::get<view>(v), note));
+}
+
+// A move (explore/moves.hpp, by its number) with a stride (0 fine, 1 normal, 2 coarse).
+EMSCRIPTEN_KEEPALIVE const char* fourd_move(const char* text, int length, int m, int s) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    if (m < 0 || m > static_cast<int>(move::finer) || s < 0 || s > 2) return refused_text("");
+    return outcome_text(apply(std::get<view>(v), static_cast<move>(m), static_cast<stride>(s)));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fourd_on_canvas(const char* text, int length, int w, int h) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    return outcome_text(on_canvas(std::get<view>(v), canvas{w, h}));
+}
+
+// The canvas's pixels of the shown picture for JavaScript to fill (width x height indices),
+// and its depth plane; made for the view of the text (which holds one).
+EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_shown_pixels(const char* text, int length) {
+    const auto v = view_of(text, length);
+    if (!std::holds_alternative<view>(v)) return nullptr;
+    shown.emplace();
+    shown->v = std::get<view>(v);
+    shown->sm = std::get<sampling>(make_sampling(shown->v));
+    shown->s.depth.resize(1);
+    initgraph(shown->s, shown->sm.size.width, shown->sm.size.height);
+    load_palette(shown->s);
+    return shown->s.pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE std::int16_t* fourd_shown_depth() {
+    return shown ? shown->s.depth.data() : nullptr;
+}
+
+// The mouse on the shown picture: zoom in (in = 1) or out about the voxel under the pixel,
+// or about the cube's centre where it shows none.
+EMSCRIPTEN_KEEPALIVE const char* fourd_zoom_at(const char* text, int length, int in, int px, int py) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    const auto p = shown ? voxel_at(shown->sm, shown->s, px, py) : std::nullopt;
+    return outcome_text(p ? zoom_about(std::get<view>(v), in != 0, p->point)
+                          : apply(std::get<view>(v), in ? move::zoom_in : move::zoom_out));
+}
+
+// Centres the cube on the voxel under the pixel; refused (with the window's sentence)
+// where the picture shows none.
+EMSCRIPTEN_KEEPALIVE const char* fourd_centre_at(const char* text, int length, int px, int py) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    const auto p = shown ? voxel_at(shown->sm, shown->s, px, py) : std::nullopt;
+    if (!p) return refused_text("Dort zeigt das Bild keinen Koerper.");
+    return outcome_text(centre_on(std::get<view>(v), p->point));
+}
+
+// The shown picture as the PNG file 4d --png writes for its view; its size in *size.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_png(int* size) {
+    static std::vector<std::uint8_t> file;
+    if (!shown) return nullptr;
+    file = png_plain(shown->s, {entries_text(shown->v), text_of(shown->v)});
+    *size = static_cast<int>(file.size());
+    return file.data();
+}
+
+// The sixteen colours of the program's palette as 0xAABBGGRR (a canvas's bytes R, G, B, A).
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* fourd_palette() {
+    static std::uint32_t rgba[palette_size];
+    screen s;
+    initgraph(s, canvas_min, canvas_min);
+    load_palette(s);
+    for (int i = 0; i < palette_size; ++i) {
+        const rgb c = s.shown(i);
+        rgba[i] = 0xff000000u | static_cast<std::uint32_t>(eight_bits(c.b)) << 16 |
+                  static_cast<std::uint32_t>(eight_bits(c.g)) << 8 | static_cast<std::uint32_t>(eight_bits(c.r));
+    }
+    return rgba;
+}
+
+// The worker's team of threads (the calling thread one of them); returns its size.
+EMSCRIPTEN_KEEPALIVE int fourd_team(int threads) {
+    team.emplace(static_cast<unsigned>(threads < 1 ? 1 : threads));
+    return static_cast<int>(team->size());
+}
+
+// Where the page writes 1 to stop the picture being computed (a byte of the shared memory).
+EMSCRIPTEN_KEEPALIVE std::atomic<bool>* fourd_cancel_flag() { return &cancel; }
+
+// Computes the picture of the view in the worker's screen: back_first (order 0, growing as
+// the window's first picture does) or front_first (1). Returns 1 when it is complete, 0
+// when it was stopped, -1 when the text holds no view.
+EMSCRIPTEN_KEEPALIVE int fourd_render(const char* text, int length, int order) {
+    const auto v = view_of(text, length);
+    if (!std::holds_alternative<view>(v)) return -1;
+    if (!team) team.emplace(1);
+    const sampling sm = std::get<sampling>(make_sampling(std::get<view>(v)));
+    drawn.depth.resize(1);
+    initgraph(drawn, sm.size.width, sm.size.height);
+    load_palette(drawn);
+    cancel.store(false);  // the page set it for the picture before, if at all
+    render_options o;
+    o.order = order ? slice_order::front_first : slice_order::back_first;
+    o.cancel = &cancel;
+    const int gr = sm.gr();
+    const auto slice = [gr](int n) { return fourd_slice_done(n, gr) != 0; };
+    return render(sm, drawn, *team, slice, o) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_pixels() { return drawn.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE std::int16_t* fourd_depth() { return drawn.depth.data(); }
+
+}  // extern "C"

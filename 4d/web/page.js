@@ -1,0 +1,571 @@
+// The explorer in the page: keys, mouse, touch and the panel change the view, the address
+// holds it, the picture worker (worker.js) computes its picture and the canvas shows it.
+// Every decision about views is the core's (web/api.cpp, through the module 4d.js on this
+// thread): the moves, the title, what the mouse points at, the PNG file. This file only
+// wires the page to it.
+//
+// The address is the view: its fragment is the view's text form with '&' between the
+// pairs (#x=-1.5&y=-1.5&...&size=640x480). Each new view is a new entry of the browser's
+// history, so its back button (and Backspace) steps back; opening a link draws its view.
+//
+// One picture is computed at a time. A new view while one is computed stops it (the
+// worker's cancel flag in shared memory; where a slice takes too long to notice it, or
+// without shared memory, the worker is ended and a new one started), then the newest view
+// is computed. The old picture stays until the new one is complete, except the first
+// picture, which grows slice by slice as the window's does, and pictures that take long,
+// whose growing screen is shown now and then.
+//
+// Where the lit picture will plug in: `order` and the picture's kind go with each 'draw'
+// message (worker.js), the l key belongs in `letters`, and a picture of RGB pixels would
+// skip `palette` in `paint`.
+'use strict';
+
+const typical = 'x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 ' +
+                'gr=100 set=minus axes=ar,ai,br precision=fix13 size=640x480';
+const moves = {  // explore/moves.hpp, in its order
+  held_up: 0, held_down: 1, x_up: 2, x_down: 3, y_up: 4, y_down: 5, z_up: 6, z_down: 7,
+  zoom_in: 8, zoom_out: 9, flip_x: 10, flip_y: 11, flip_z: 12, next_set: 13, next_axes: 14,
+  other_precision: 15, inner_down: 16, inner_up: 17, outer_down: 18, outer_up: 19,
+  coarser: 20, finer: 21,
+};
+const stride = {fine: 0, normal: 1, coarse: 2};
+const keys = ['x', 'y', 'z', 'w', 'seite', 'orx', 'ory', 'orz', 'inskin', 'outskin', 'gr'];
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('canvas');
+const ctx = canvas.getContext('2d');
+
+const shared = self.crossOriginIsolated === true && typeof SharedArrayBuffer !== 'undefined';
+const asked = Number(new URLSearchParams(location.search).get('threads'));
+const threads = shared ? Math.max(1, Math.min(asked || navigator.hardwareConcurrency || 1, 16)) : 1;
+
+const state = {
+  current: typical,  // the newest view: the one the keys change
+  shown: null,       // the view whose picture the canvas shows complete
+  note: '',
+  saveWanted: false,
+  saved: 0,          // pictures saved so far: the next is 4d-NNNN.png with NNNN one more
+  first: true,       // the first picture grows slice by slice
+  lastMs: 0,         // how long the last complete picture took in the worker
+  pictures: 0,       // complete pictures so far
+  helpShown: false,
+  started: false,
+  partials: 0,       // growing pictures shown so far
+  shownPixels: null, // the pixels of the view shown
+  workers: 0,        // picture workers started so far
+};
+
+// --- the core on this thread -------------------------------------------------------------
+
+// heap() and withText() come from memory.js.
+const str = (p) => Module.UTF8ToString(p);
+const core = {
+  text: (t) => withText(t, (p, n) => str(Module._fourd_text(p, n))),
+  refusal: (t) => withText(t, (p, n) => str(Module._fourd_refusal(p, n))),
+  title: (t, note) => withText(t, (p, n) => Module.ccall('fourd_title', 'string',
+                                                         ['number', 'number', 'string'], [p, n, note])),
+  move: (t, m, s) => outcome(withText(t, (p, n) => Module._fourd_move(p, n, m, s))),
+  onCanvas: (t, w, h) => outcome(withText(t, (p, n) => Module._fourd_on_canvas(p, n, w, h))),
+  zoomAt: (t, inward, x, y) => outcome(withText(t, (p, n) => Module._fourd_zoom_at(p, n, inward ? 1 : 0, x, y))),
+  centreAt: (t, x, y) => outcome(withText(t, (p, n) => Module._fourd_centre_at(p, n, x, y))),
+};
+function outcome(p) {
+  const [accepted, text, note] = str(p).split('\t');
+  return {accepted: accepted === '1', text, note};
+}
+
+let palette;  // the sixteen colours as 32-bit RGBA words
+
+// --- the address ---------------------------------------------------------------------------
+
+const fragmentOf = (text) => '#' + text.split(' ').map(encodeURI).join('&');
+
+// The view in the address, or why there is none.
+function viewOfAddress() {
+  const hash = location.hash.slice(1);
+  if (hash === '') return {text: typical};
+  let text;
+  try {
+    text = decodeURIComponent(hash.replace(/&/g, ' '));
+  } catch (e) {
+    return {why: 'sie ist nicht richtig kodiert'};
+  }
+  const why = core.refusal(text);
+  return why ? {why} : {text: core.text(text)};
+}
+
+function fromAddress() {
+  const a = viewOfAddress();
+  if (a.why !== undefined) {
+    warn('Die Adresse enthaelt keine Ansicht: ' + a.why + '. Gezeigt wird die typische Ansicht.');
+    history.replaceState({n: history.state ? history.state.n : 0}, '', fragmentOf(typical));
+    show(typical, '');
+  } else {
+    warn('');
+    // A link opened, or an address typed in: a step back may lead out of the page.
+    if (!history.state) history.replaceState({n: state.started ? 1 : 0}, '', fragmentOf(a.text));
+    show(a.text, '');
+  }
+}
+
+function warn(text) {
+  $('warning').textContent = text;
+  $('warning').hidden = text === '';
+}
+
+// --- views ---------------------------------------------------------------------------------
+
+// A new view from a key, the mouse or the panel: into the history and drawn.
+function take(o) {
+  if (!o.accepted) {
+    say(o.note || 'Keine Aenderung.');
+    return;
+  }
+  if (o.text !== state.current) {
+    const n = (history.state ? history.state.n : 0) + 1;
+    history.pushState({n}, '', fragmentOf(o.text));
+  }
+  warn('');
+  show(o.text, o.note);
+}
+
+// The view the page is at now (from take or the address).
+function show(text, note) {
+  state.current = text;
+  state.note = note;
+  fillPanel(text);
+  update();
+  pictures.want(text);
+}
+
+function say(note) {
+  state.note = note;
+  update();
+}
+
+function update() {
+  document.title = core.title(state.current, state.note);
+  const busy = state.current !== state.shown;
+  $('status').textContent = busy ? (state.note ? state.note + ' ' : '') + 'Das Bild wird berechnet ...'
+                                 : state.note || 'h zeigt die Tasten. Die Adresse ist die Ansicht: ' +
+                                                 'ein Link zeigt dasselbe Bild.';
+}
+
+function back() {
+  if (!history.state || history.state.n === 0) {
+    say('Keine vorige Ansicht.');
+    return;
+  }
+  history.back();  // popstate draws it
+}
+
+// --- the pictures --------------------------------------------------------------------------
+
+const pictures = {
+  worker: null,
+  ready: false,
+  cancelView: null,  // the byte of shared memory that stops the walk
+  cancelAt: 0,
+  computing: null,   // {id, text} being computed
+  wanted: null,      // the newest view asked for, while another is computed
+  nextId: 1,
+  killTimer: 0,
+
+  start() {
+    state.workers += 1;
+    this.ready = false;
+    this.computing = null;
+    this.worker = new Worker('worker.js');
+    this.worker.onmessage = (e) => this.message(e.data);
+    this.worker.onerror = () => {
+      if (this.computing) this.message({type: 'failed', id: this.computing.id, why: 'der Rechner fiel aus'});
+      else this.restart('Der Rechner der Seite ist ausgefallen.');
+    };
+    this.worker.postMessage({type: 'init', script: shared ? '4d-threads.js' : '4d.js', threads});
+  },
+
+  restart(why) {
+    clearTimeout(this.killTimer);
+    this.worker.terminate();
+    if (why) say(why);
+    if (this.computing && this.wanted === null) this.wanted = this.computing.text;
+    if (this.computing && this.computing.painted && state.shownPixels) {
+      const size = pairsOf(state.shown).size.split('x').map(Number);
+      paint(state.shownPixels, size[0], size[1]);
+    }
+    this.start();
+  },
+
+  want(text) {
+    if (text === state.shown && !this.computing) return;
+    this.wanted = text;
+    if (!this.ready) return;
+    if (this.computing) {
+      if (this.computing.text === text) {
+        this.wanted = null;
+        return;
+      }
+      this.stop();
+      return;
+    }
+    this.next();
+  },
+
+  stop() {
+    if (this.cancelView) Atomics.store(this.cancelView, this.cancelAt, 1);
+    // The fast walk notices the flag within a piece of work (milliseconds); a walk that
+    // does not within a second (the reference walk, which draws cubes the fast one cannot,
+    // looks only after each slice) is ended with its worker.
+    clearTimeout(this.killTimer);
+    this.killTimer = setTimeout(() => this.restart(''), this.cancelView ? 1000 : 0);
+  },
+
+  next() {
+    const text = this.wanted;
+    this.wanted = null;
+    if (text === null || text === state.shown) return;
+    const grow = state.first;
+    this.computing = {id: this.nextId++, text, asked: performance.now()};
+    this.worker.postMessage({type: 'draw', id: this.computing.id, text, grow, order: grow ? 0 : 1});
+  },
+
+  message(m) {
+    if (m.type === 'ready') {
+      this.ready = true;
+      this.cancelView = m.memory ? new Int8Array(m.memory) : null;
+      this.cancelAt = m.cancelAt;
+      $('threads').textContent = shared
+          ? 'Rechnet mit ' + m.threads + (m.threads === 1 ? ' Thread.' : ' Threads.')
+          : 'Ohne Cross-Origin-Isolation (die Kopfzeilen COOP und COEP des Servers) ' +
+            'rechnet die Seite auf einem Thread.';
+      if (this.wanted === null && state.current !== state.shown) this.wanted = state.current;
+      this.next();
+      return;
+    }
+    const job = this.computing;
+    if (!job || m.id !== job.id) return;
+    if (m.type === 'partial') {
+      if (!this.wanted) {
+        paint(m.pixels, m.width, m.height);
+        state.partials += 1;
+        job.painted = true;
+      }
+      return;
+    }
+    this.computing = null;
+    clearTimeout(this.killTimer);
+    if (m.type === 'done') {
+      state.first = false;
+      state.lastMs = m.ms;
+      state.lastWallMs = performance.now() - job.asked;
+      state.pictures += 1;
+      if (state.pictures === 1) state.firstMs = performance.now();  // since the page was asked for
+      paint(m.pixels, m.width, m.height);
+      keep(job.text, m.pixels, m.depth);
+      state.shown = job.text;
+      state.shownPixels = m.pixels;
+      update();
+      if (state.saveWanted && state.shown === state.current) save();
+    } else {
+      // Stopped or failed: the last complete picture again where a growing one covered it.
+      if (job.painted && state.shownPixels) {
+        const size = pairsOf(state.shown).size.split('x').map(Number);
+        paint(state.shownPixels, size[0], size[1]);
+      }
+      if (m.type === 'failed') {
+        // As in the window: said, and the view stays the one shown; the module starts anew.
+        say('Das Bild konnte nicht berechnet werden: ' + m.why + '.');
+        state.saveWanted = false;
+        this.wanted = null;
+        if (state.shown) {
+          history.replaceState(history.state, '', fragmentOf(state.shown));
+          state.current = state.shown;
+          fillPanel(state.current);
+          update();
+        }
+        this.restart('');
+        return;
+      }
+    }
+    if (this.wanted === null && state.current !== state.shown) this.wanted = state.current;
+    this.next();
+  },
+};
+
+// The canvas as the window shows a picture: enlarged by the largest whole factor that
+// fits, with sharp pixels, or, when larger than the room, scaled down to fit, smoothed.
+function fitCanvas() {
+  const room = $('picture').clientWidth;
+  const roomHeight = Math.max(240, innerHeight - canvas.getBoundingClientRect().top - 64);
+  const k = Math.min(room / canvas.width, roomHeight / canvas.height) * devicePixelRatio;
+  const scale = (k >= 1 ? Math.floor(k) : k) / devicePixelRatio;
+  canvas.style.imageRendering = k >= 1 ? 'pixelated' : 'auto';
+  canvas.style.width = canvas.width * scale + 'px';
+  canvas.style.height = canvas.height * scale + 'px';
+}
+
+// The picture on the canvas, through the palette.
+function paint(pixels, width, height) {
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    fitCanvas();
+  }
+  const image = ctx.createImageData(width, height);
+  const words = new Uint32Array(image.data.buffer);
+  for (let i = 0; i < pixels.length; ++i) words[i] = palette[pixels[i] & 15];
+  ctx.putImageData(image, 0, 0);
+}
+
+// The complete picture, for the mouse and for saving, in the core on this thread.
+function keep(text, pixels, depth) {
+  const p = withText(text, (q, n) => Module._fourd_shown_pixels(q, n));
+  if (!p) return;
+  heap().set(pixels, p);
+  heap().set(depth, Module._fourd_shown_depth());
+}
+
+// --- saving --------------------------------------------------------------------------------
+
+function save() {
+  if (state.shown !== state.current) {
+    state.saveWanted = true;
+    say('Das Bild wird gespeichert, sobald es fertig ist.');
+    return;
+  }
+  state.saveWanted = false;
+  const sizeAt = Module._malloc(4);
+  const p = Module._fourd_png(sizeAt);
+  const size = new Int32Array(heap().buffer, sizeAt, 1)[0];
+  Module._free(sizeAt);
+  if (!p) return;
+  const file = heap().slice(p, p + size);
+  const name = '4d-' + String(++state.saved).padStart(4, '0') + '.png';
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([file], {type: 'image/png'}));
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  say('Das Bild wird als ' + name + ' gespeichert.');
+}
+
+// --- keys, mouse, touch --------------------------------------------------------------------
+
+function keyMove(e) {
+  const held = e.shiftKey ? stride.fine : e.ctrlKey ? stride.coarse : stride.normal;
+  const cube = e.shiftKey ? stride.fine : stride.normal;
+  switch (e.key) {
+    case 'PageUp': return [moves.held_up, held];
+    case 'PageDown': return [moves.held_down, held];
+    case 'ArrowRight': return [moves.x_up, cube];
+    case 'ArrowLeft': return [moves.x_down, cube];
+    case 'ArrowUp': return [moves.y_up, cube];
+    case 'ArrowDown': return [moves.y_down, cube];
+    case 'Home': return [moves.z_up, cube];
+    case 'End': return [moves.z_down, cube];
+  }
+  return null;
+}
+
+const letters = {
+  '+': moves.zoom_in, '-': moves.zoom_out, 'x': moves.flip_x, 'y': moves.flip_y,
+  'z': moves.flip_z, 'm': moves.next_set, 'a': moves.next_axes, 'd': moves.other_precision,
+  'i': moves.inner_down, 'I': moves.inner_up, 'o': moves.outer_down, 'O': moves.outer_up,
+  '[': moves.coarser, ']': moves.finer,
+};
+
+function onKey(e) {
+  if (e.target.closest && e.target.closest('input, select')) return;  // typing into the panel
+  if (e.altKey || e.metaKey) return;
+  const km = keyMove(e);
+  if (km) {
+    take(core.move(state.current, km[0], km[1]));
+  } else if (e.key === 'Backspace') {
+    back();
+  } else if (e.key === 'F1' || e.key === 'h' || (e.key === 'Escape' && state.helpShown)) {
+    toggleHelp();
+  } else if (e.ctrlKey) {
+    return;  // the browser's own keys (Ctrl-L, Ctrl-R, ...)
+  } else if (e.key in letters) {
+    take(core.move(state.current, letters[e.key], stride.normal));
+  } else if (e.key === 's') {
+    save();
+  } else if (e.key === 'p') {
+    say('Die Ansicht: ' + state.current);
+  } else if (e.key === 'r') {
+    const room = $('picture').getBoundingClientRect();
+    const w = Math.max(16, Math.floor(room.width * devicePixelRatio));
+    const h = Math.max(16, Math.floor((innerHeight - room.top - 48) * devicePixelRatio));
+    take(core.onCanvas(state.current, w, h));
+  } else {
+    return;
+  }
+  e.preventDefault();
+}
+
+function toggleHelp() {
+  state.helpShown = !state.helpShown;
+  $('help').hidden = !state.helpShown;
+}
+
+// The canvas pixel under a point of the page.
+function pixelAt(clientX, clientY) {
+  const r = canvas.getBoundingClientRect();
+  return [Math.floor((clientX - r.left) * canvas.width / r.width),
+          Math.floor((clientY - r.top) * canvas.height / r.height)];
+}
+
+function onWheel(e) {
+  e.preventDefault();
+  if (e.deltaY === 0) return;
+  const [x, y] = pixelAt(e.clientX, e.clientY);
+  take(core.zoomAt(state.current, e.deltaY < 0, x, y));
+}
+
+function onClick(e) {
+  const [x, y] = pixelAt(e.clientX, e.clientY);
+  const o = core.centreAt(state.current, x, y);
+  if (o.accepted) take(o); else say(o.note);
+}
+
+// Touch: one finger drags the cube along x and y (a step per eighth of the canvas),
+// two fingers pinch: wider halves the side, narrower doubles it.
+const touch = {points: new Map(), dragged: false, origin: null, spread: 0};
+function spreadOf() {
+  const [a, b] = [...touch.points.values()];
+  return Math.hypot(a.x - b.x, a.y - b.y);
+}
+function onPointerDown(e) {
+  if (e.pointerType !== 'touch') return;
+  touch.points.set(e.pointerId, {x: e.clientX, y: e.clientY});
+  touch.origin = {x: e.clientX, y: e.clientY};
+  touch.dragged = false;
+  if (touch.points.size === 2) touch.spread = spreadOf();
+}
+function onPointerMove(e) {
+  if (!touch.points.has(e.pointerId)) return;
+  touch.points.set(e.pointerId, {x: e.clientX, y: e.clientY});
+  if (touch.points.size === 2) {
+    const s = spreadOf();
+    if (touch.spread > 0 && (s > 1.5 * touch.spread || s < touch.spread / 1.5)) {
+      take(core.move(state.current, s > touch.spread ? moves.zoom_in : moves.zoom_out, stride.normal));
+      touch.spread = s;
+    }
+    touch.dragged = true;
+    return;
+  }
+  const stepPx = canvas.getBoundingClientRect().width / 8;
+  const dx = e.clientX - touch.origin.x, dy = e.clientY - touch.origin.y;
+  if (Math.abs(dx) >= stepPx) {
+    take(core.move(state.current, dx > 0 ? moves.x_down : moves.x_up, stride.normal));
+    touch.origin.x = e.clientX;
+    touch.dragged = true;
+  }
+  if (Math.abs(dy) >= stepPx) {
+    take(core.move(state.current, dy > 0 ? moves.y_up : moves.y_down, stride.normal));
+    touch.origin.y = e.clientY;
+    touch.dragged = true;
+  }
+}
+function onPointerUp(e) {
+  touch.points.delete(e.pointerId);
+  if (touch.points.size < 2) touch.spread = 0;
+}
+
+// --- the panel -----------------------------------------------------------------------------
+
+function buildPanel() {
+  const entries = $('entries');
+  keys.forEach((k, i) => {
+    const label = document.createElement('label');
+    label.textContent = Module.UTF8ToString(Module._fourd_entry_name(i)) + ' ';
+    const input = document.createElement('input');
+    input.name = k;
+    input.spellcheck = false;
+    input.inputMode = i < 5 ? 'decimal' : 'numeric';
+    label.append(input);
+    entries.append(label);
+  });
+  const axes = $('values').elements.axes;
+  const names = ['ar', 'ai', 'br', 'bi'];
+  for (const a of names) for (const b of names) for (const c of names)
+    if (a !== b && b !== c && a !== c) axes.append(new Option(a + ',' + b + ',' + c));
+  $('values').addEventListener('change', fromPanel);
+  $('values').addEventListener('submit', (e) => {
+    e.preventDefault();
+    fromPanel();
+  });
+}
+
+function pairsOf(text) {
+  const pairs = {};
+  for (const p of text.split(' ')) {
+    const i = p.indexOf('=');
+    pairs[p.slice(0, i)] = p.slice(i + 1);
+  }
+  return pairs;
+}
+
+function fillPanel(text) {
+  const pairs = pairsOf(text);
+  const form = $('values').elements;
+  for (const k of [...keys, 'set', 'axes', 'precision', 'size']) form[k].value = pairs[k];
+  $('refusal').hidden = true;
+}
+
+function fromPanel() {
+  const form = $('values').elements;
+  const text = [...keys, 'set', 'axes', 'precision', 'size']
+                   .map((k) => k + '=' + form[k].value.trim()).join(' ');
+  const why = core.refusal(text);
+  if (why) {
+    $('refusal').textContent = 'Diese Werte ergeben keine Ansicht: ' + why + '.';
+    $('refusal').hidden = false;
+    return;
+  }
+  take({accepted: true, text: core.text(text), note: ''});
+}
+
+// --- start ---------------------------------------------------------------------------------
+
+function begin() {
+  const p = Module._fourd_palette();
+  palette = new Uint32Array(heap().buffer, p, 16).slice();
+  buildPanel();
+  addEventListener('keydown', onKey);
+  addEventListener('resize', fitCanvas);
+  fitCanvas();
+  canvas.addEventListener('wheel', onWheel, {passive: false});
+  canvas.addEventListener('click', (e) => {
+    if (!touch.dragged) onClick(e);
+    touch.dragged = false;
+  });
+  canvas.addEventListener('pointerdown', onPointerDown);
+  canvas.addEventListener('pointermove', onPointerMove);
+  canvas.addEventListener('pointerup', onPointerUp);
+  canvas.addEventListener('pointercancel', onPointerUp);
+  $('helpbutton').addEventListener('click', toggleHelp);
+  $('savebutton').addEventListener('click', save);
+  addEventListener('popstate', fromAddress);
+  addEventListener('hashchange', () => { if (!history.state) fromAddress(); });
+  pictures.start();
+  fromAddress();
+  state.started = true;
+  canvas.focus();
+}
+
+// What tests and benchmarks read of the page.
+self.fourd = {
+  // A view as if typed into the panel.
+  go: (text) => take({accepted: true, text: core.text(text), note: ''}),
+  state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, firstMs: state.firstMs, pictures: state.pictures, partials: state.partials, workers: state.workers, threads, shared,
+                 note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
+};
+
+self.Module = {onRuntimeInitialized: begin};
+const script = document.createElement('script');
+script.src = '4d.js';
+document.body.append(script);

@@ -1,0 +1,56 @@
+// Times the page's pictures (bench/web.sh starts the server): for each thread count a page
+// of its own, warmed up by a few pictures (the engine compiles the hot code on its second
+// tier only after it ran a while), then RUNS new views per case. Two views take turns
+// (w = 0 and w = 1/128), so that every picture is a new one.
+//
+//   node bench/web_bench.js URL RUNS THREADS...
+'use strict';
+const {chromium} = require('playwright-core');
+
+const [url, runsText, ...threadList] = process.argv.slice(2);
+const runs = Number(runsText);
+const cases = [[100, 20, 12], [350, 20, 12], [350, 200, 150]];
+const viewOf = (gr, inner, outer, w) =>
+    `x=-1.5 y=-1.5 z=-1.5 w=${w} seite=3 orx=1 ory=1 orz=1 inskin=${inner} outskin=${outer} ` +
+    `gr=${gr} set=minus axes=ar,ai,br precision=fix13 size=640x480`;
+const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
+
+async function picture(page, text) {
+  const n = await page.evaluate(() => fourd.state().pictures);
+  await page.evaluate((t) => fourd.go(t), text);
+  await page.waitForFunction((k) => fourd.state().pictures > k && !fourd.state().busy, n,
+                             {timeout: 120000, polling: 1});
+  return page.evaluate(() => fourd.state());
+}
+
+(async () => {
+  const browser = await chromium.launch({
+    executablePath: process.env.FOURD_CHROMIUM || '/usr/bin/chromium',
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--disable-quic', '--no-first-run'],
+  });
+  console.log('threads  resolution  thresholds  walk (worker)  view to canvas');
+  for (const threads of threadList) {
+    const page = await browser.newPage();
+    await page.goto(url + '?threads=' + threads);
+    await page.waitForFunction(() => self.fourd && fourd.state().pictures > 0, null, {timeout: 120000});
+    const first = await page.evaluate(() => fourd.state().firstMs);
+    console.log(`${String(threads).padStart(7)}  the page opened to its first picture (typical, growing): ${first.toFixed(0)} ms`);
+    for (let i = 0; i < 10; ++i) await picture(page, viewOf(350, 20, 12, i % 2 ? 0 : 0.0078125));
+    for (const [gr, inner, outer] of cases) {
+      const walk = [], whole = [];
+      for (let i = 0; i < runs; ++i) {
+        const s = await picture(page, viewOf(gr, inner, outer, i % 2 ? 0 : 0.0078125));
+        walk.push(s.lastMs);
+        whole.push(s.lastWallMs);
+      }
+      console.log(`${String(threads).padStart(7)}  ${String(gr).padStart(10)}  ${(inner + '/' + outer).padStart(10)}` +
+                  `  ${median(walk).toFixed(1).padStart(10)} ms  ${median(whole).toFixed(1).padStart(11)} ms`);
+    }
+    await page.close();
+  }
+  await browser.close();
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,121 @@
+// The page's PNG writer (files/png_plain.hpp) against the program's own (libpng, through
+// display/png_file.hpp): read back with libpng, both files hold the same picture, palette
+// and text chunks, and the chunks before the image come in the same order. The screens
+// are chosen for the writer's edges: odd widths (a half byte at each row's end), runs
+// longer than one copy of deflate (258 bytes) with each remainder, and noise without runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/png_file.hpp"
+#include "files/png_plain.hpp"
+#include "picture/palette.hpp"
+#include "picture/screen.hpp"
+#include "png_reader.hpp"
+#include "scratch_dir.hpp"
+
+namespace fourd {
+namespace {
+
+using testing::chunks_of;
+using testing::file_contents;
+using testing::read_png;
+using testing::scratch_dir;
+
+struct case_of {
+    const char* name;
+    int width, height;
+    int kind;  // 0: one colour, 1: runs of many lengths, 2: noise, 3: the palette's bands
+};
+
+screen screen_of(const case_of& c) {
+    screen s;
+    initgraph(s, c.width, c.height);
+    load_palette(s);
+    std::mt19937 random(static_cast<unsigned>(c.width * 7919 + c.height));
+    int colour = 0, left = 0;
+    for (std::size_t i = 0; i < s.pixels.size(); ++i) {
+        switch (c.kind) {
+            case 0: s.pixels[i] = 7; break;
+            case 1:
+                if (left == 0) {
+                    colour = static_cast<int>(random() % 16);
+                    // Runs around the longest copy (258 bytes, 516 pixels) and short ones.
+                    const int lengths[] = {1, 2, 3, 4, 6, 7, 515, 516, 517, 518, 519, 520, 521, 522, 1100};
+                    left = lengths[random() % std::size(lengths)];
+                }
+                s.pixels[i] = static_cast<std::uint8_t>(colour);
+                --left;
+                break;
+            case 2: s.pixels[i] = static_cast<std::uint8_t>(random() % 16); break;
+            default: s.pixels[i] = static_cast<std::uint8_t>((i / 37) % 16); break;
+        }
+    }
+    return s;
+}
+
+class PngPlain : public ::testing::TestWithParam<case_of> {};
+
+TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
+    const case_of c = GetParam();
+    const screen s = screen_of(c);
+    const picture_note note{"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100",
+                            "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20"};
+    scratch_dir dir;
+    const std::string ours = dir / "plain.png", theirs = dir / "libpng.png";
+    const std::vector<std::uint8_t> bytes = png_plain(s, note);
+    std::FILE* f = std::fopen(ours.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write_png(f, s, note), "");
+    std::fclose(f);
+
+    const auto a = read_png(ours), b = read_png(theirs);
+    ASSERT_TRUE(a) << "libpng cannot read the file";
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->height, b->height);
+    EXPECT_EQ(a->colour_type, b->colour_type);
+    ASSERT_EQ(a->palette.size(), b->palette.size());
+    for (std::size_t i = 0; i < a->palette.size(); ++i) {
+        EXPECT_EQ(a->palette[i].red, b->palette[i].red) << i;
+        EXPECT_EQ(a->palette[i].green, b->palette[i].green) << i;
+        EXPECT_EQ(a->palette[i].blue, b->palette[i].blue) << i;
+    }
+    EXPECT_EQ(a->texts, b->texts);
+    EXPECT_TRUE(a->pixels == b->pixels) << "the pixels differ";
+
+    std::vector<std::string> order_a, order_b;
+    for (const auto& k : chunks_of(file_contents(ours))) order_a.push_back(k.type);
+    for (const auto& k : chunks_of(file_contents(theirs))) order_b.push_back(k.type);
+    EXPECT_EQ(order_a.front(), "IHDR");
+    EXPECT_EQ(order_a.back(), "IEND");
+    // libpng may split the image into several chunks; before it the same chunks.
+    const auto before_image = [](std::vector<std::string> v) {
+        v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
+        return v;
+    };
+    EXPECT_EQ(before_image(order_a), before_image(order_b));
+    if (c.kind != 2) {
+        // Runs pack: the file is far smaller than the raw pixels.
+        EXPECT_LT(bytes.size(), static_cast<std::size_t>(c.width) * c.height / 2 / 4 + 400);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PngPlain,
+    ::testing::Values(case_of{"OneColour", 640, 480, 0}, case_of{"Runs", 640, 480, 1},
+                      case_of{"RunsOddWidth", 333, 217, 1}, case_of{"Noise", 97, 61, 2},
+                      case_of{"NarrowestOdd", 1, 16, 2}, case_of{"Bands", 1920, 1080, 3},
+                      case_of{"LongRunsOdd", 1031, 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fourd

@@ -1,0 +1,429 @@
+// The web page in Debian's Chromium, driven by playwright-core (no browser download): the
+// pictures it saves against `4d --png` of the same views, the keys, the mouse and the
+// panel against the address, links, the back button, hostile addresses, and a picture
+// that takes minutes against the next key.
+//
+//   node --test page_test.js    with FOURD_PROGRAM (the native 4d) and FOURD_PAGE (the
+//                               folder scripts/web --build-only writes) in the environment
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const {spawn, execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+const zlib = require('node:zlib');
+const {chromium} = require('playwright-core');
+
+const program = process.env.FOURD_PROGRAM;
+const folder = process.env.FOURD_PAGE;
+const server = path.join(__dirname, '../../4d/web/serve.py');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), '4d-web-'));
+
+const typical = 'x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 ' +
+                'gr=100 set=minus axes=ar,ai,br precision=fix13 size=640x480';
+const fragmentOf = (text) => '#' + text.split(' ').join('&');
+const withPairs = (text, changes) =>
+    text.split(' ').map((p) => {
+      const k = p.split('=')[0];
+      return k in changes ? k + '=' + changes[k] : p;
+    }).join(' ');
+const pairsOf = (text) => Object.fromEntries(text.split(' ').map((p) => p.split('=')));
+
+// --- PNG files, decoded here: chunks, palette, text, the 4-bit pixels -------------------
+
+function decodePng(file) {
+  const b = fs.readFileSync(file);
+  assert.equal(b.subarray(0, 8).toString('latin1'), '\x89PNG\r\n\x1a\n');
+  const texts = {};
+  const idat = [];
+  let width = 0, height = 0, depth = 0, type = 0, palette = null;
+  for (let at = 8; at < b.length;) {
+    const len = b.readUInt32BE(at);
+    const kind = b.subarray(at + 4, at + 8).toString('latin1');
+    const data = b.subarray(at + 8, at + 8 + len);
+    at += 12 + len;
+    if (kind === 'IHDR') {
+      [width, height, depth, type] = [data.readUInt32BE(0), data.readUInt32BE(4), data[8], data[9]];
+    } else if (kind === 'PLTE') {
+      palette = Buffer.from(data).toString('hex');
+    } else if (kind === 'tEXt') {
+      const z = data.indexOf(0);
+      texts[data.subarray(0, z).toString('latin1')] = data.subarray(z + 1).toString('latin1');
+    } else if (kind === 'IDAT') {
+      idat.push(data);
+    }
+  }
+  assert.equal(depth, 4);
+  assert.equal(type, 3);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const row = Math.ceil(width / 2);
+  const pixels = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) {
+    const at = y * (row + 1);
+    assert.equal(raw[at], 0, 'rows without a filter');
+    for (let x = 0; x < width; ++x) {
+      const byte = raw[at + 1 + (x >> 1)];
+      pixels[y * width + x] = x & 1 ? byte & 15 : byte >> 4;
+    }
+  }
+  return {width, height, palette, texts, pixels};
+}
+
+// The picture 4d --png writes for a view.
+let made = 0;
+function nativePicture(text) {
+  const view = path.join(scratch, `view-${++made}.txt`);
+  const png = path.join(scratch, `native-${made}.png`);
+  fs.writeFileSync(view, text + '\n');
+  execFileSync(program, ['--from', view, '--png', png]);
+  return png;
+}
+
+function assertSamePicture(saved, native, what) {
+  const a = decodePng(saved), b = decodePng(native);
+  assert.deepEqual([a.width, a.height], [b.width, b.height], what);
+  assert.equal(a.palette, b.palette, what);
+  assert.deepEqual(a.texts, b.texts, what);
+  const differ = a.pixels.findIndex((p, i) => p !== b.pixels[i]);
+  assert.equal(differ, -1, `${what}: pixel ${differ % a.width}, ${Math.floor(differ / a.width)} differs`);
+}
+
+// --- the server and the browser -----------------------------------------------------------
+
+async function startServer(extra = []) {
+  const child = spawn('python3', [server, folder, '--port', '0', ...extra],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+  const line = await new Promise((resolve, reject) => {
+    readline.createInterface({input: child.stdout}).once('line', resolve);
+    child.once('exit', () => reject(new Error('the server ended')));
+  });
+  return {url: line.trim(), stop: () => child.kill()};
+}
+
+let browser, isolated;
+test.before(async () => {
+  isolated = await startServer();
+  browser = await chromium.launch({
+    executablePath: process.env.FOURD_CHROMIUM || '/usr/bin/chromium',
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--disable-quic', '--no-first-run'],
+  });
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (isolated) isolated.stop();
+  fs.rmSync(scratch, {recursive: true, force: true});
+});
+
+async function openPage(address, base = isolated.url) {
+  const page = await browser.newPage({acceptDownloads: true, viewport: {width: 1280, height: 800}});
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(base + address);
+  await settled(page);
+  return page;
+}
+
+// Waits until the picture of the current view is on the canvas.
+async function settled(page, timeout = 60000) {
+  await page.waitForFunction(() => self.fourd && fourd.state().pictures > 0 && !fourd.state().busy,
+                             null, {timeout});
+  return page.evaluate(() => fourd.state());
+}
+
+async function saveOf(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('s')]);
+  const file = path.join(scratch, `saved-${++made}.png`);
+  await download.saveAs(file);
+  return {file, name: download.suggestedFilename()};
+}
+
+const canvasData = (page) => page.evaluate(() => document.getElementById('canvas').toDataURL());
+
+// --- the pictures -------------------------------------------------------------------------
+
+const views = [
+  ['the typical view', typical],
+  ['set plus', withPairs(typical, {set: 'plus'})],
+  ['set both', withPairs(typical, {set: 'both', gr: 150})],
+  ['other axes, flipped', withPairs(typical, {axes: 'br,bi,ai', orx: -1, x: 1.5, w: 0.25})],
+  ['double precision', withPairs(typical, {precision: 'double', gr: 200, inskin: 60, outskin: 40})],
+  ['a deep zoom', withPairs(typical, {precision: 'double', x: -0.2, y: 0.3, z: -0.45, w: 0.1,
+                                      seite: 0.000244140625, gr: 160})],
+  ['an odd canvas', withPairs(typical, {size: '333x217', gr: 90})],
+  ['a large canvas', withPairs(typical, {size: '1920x1080', gr: 500, inskin: 200, outskin: 150})],
+];
+
+test('every saved picture is the picture 4d --png writes for its view', async () => {
+  const page = await openPage('');
+  for (const [what, text] of views) {
+    await page.goto(isolated.url + fragmentOf(text));
+    const s = await settled(page);
+    assert.equal(s.current, text, what);
+    const saved = await saveOf(page);
+    assertSamePicture(saved.file, nativePicture(text), what);
+  }
+  // Zoomed in by keys until fixed point gives way to double precision: still 4d's picture.
+  await page.goto(isolated.url + fragmentOf(withPairs(typical, {gr: 120})));
+  await settled(page);
+  for (let i = 0; i < 14; ++i) await page.keyboard.press('+');
+  const deep = await settled(page);
+  assert.equal(pairsOf(deep.current).precision, 'double');
+  assertSamePicture((await saveOf(page)).file, nativePicture(deep.current), 'zoomed by keys');
+  // 4d --from reads a saved picture back: the same picture again.
+  const saved = await saveOf(page);
+  const again = path.join(scratch, 'again.png');
+  execFileSync(program, ['--from', saved.file, '--png', again]);
+  assertSamePicture(saved.file, again, 'read back by 4d --from');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('without cross-origin isolation the page computes on one thread, the same pictures', async () => {
+  const plain = await startServer(['--no-isolation']);
+  try {
+    const text = withPairs(typical, {gr: 180, set: 'both'});
+    const page = await openPage(fragmentOf(text), plain.url);
+    const s = await page.evaluate(() => fourd.state());
+    assert.equal(s.shared, false);
+    assert.match(await page.textContent('#threads'), /auf einem Thread/);
+    assertSamePicture((await saveOf(page)).file, nativePicture(text), 'one thread');
+    // A new view stops a picture of minutes there too (by ending the worker).
+    await page.evaluate((t) => fourd.go(t), withPairs(text, {gr: 30000, precision: 'double'}));
+    await page.waitForTimeout(500);
+    assert.equal((await page.evaluate(() => fourd.state())).busy, true);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('+');
+    const s2 = await settled(page, 20000);
+    assert.equal(pairsOf(s2.current).seite, '1.5');
+    assert.equal(pairsOf(s2.current).gr, '180');
+    await page.close();
+  } finally {
+    plain.stop();
+  }
+});
+
+test('s while a picture is computed saves it once it is complete', async () => {
+  const page = await openPage('');
+  const text = withPairs(typical, {gr: 1500, inskin: 30, outskin: 20});
+  await page.evaluate((t) => fourd.go(t), text);
+  const saving = saveOf(page);
+  assert.equal((await page.evaluate(() => fourd.state())).busy, true);
+  const saved = await saving;
+  assert.equal(saved.name, '4d-0001.png');
+  assertSamePicture(saved.file, nativePicture(text), 'saved when complete');
+  assert.equal((await saveOf(page)).name, '4d-0002.png');
+  await page.close();
+});
+
+// --- keys, mouse, panel, address ----------------------------------------------------------
+
+test('keys change the view, the address, the title and the picture', async () => {
+  const page = await openPage('');
+  assert.equal(await page.title(),
+               '4D-Mandelbrot-Menge: bi = 0, Seite 3, Schwellwerte 20/12, Aufloesung 100, minus');
+  const table = [
+    ['+', {seite: '1.5', x: '-0.75'}],
+    ['-', {seite: '3', x: '-1.5'}],
+    ['m', {set: 'plus'}],
+    ['d', {precision: 'double'}],
+    ['d', {precision: 'fix13'}],
+    [']', {gr: '125'}],
+    ['[', {gr: '100'}],
+    ['I', {inskin: '22'}],
+    ['o', {outskin: '11'}],
+    ['a', {axes: 'ar,ai,bi'}],
+    ['x', {orx: '-1', x: '1.5'}],
+    ['ArrowRight', {x: '1.125'}],
+    ['PageUp', {w: '0.046875'}],
+    ['Shift+PageUp', {w: '0.052734375'}],
+  ];
+  let before = await page.evaluate(() => fourd.state().current);
+  let picture = await canvasData(page);
+  for (const [key, expected] of table) {
+    await page.keyboard.press(key);
+    const s = await settled(page);
+    const pairs = pairsOf(s.current);
+    for (const [k, v] of Object.entries(expected)) assert.equal(pairs[k], v, `${key}: ${k}`);
+    assert.notEqual(s.current, before, key);
+    assert.equal(decodeURIComponent(new URL(page.url()).hash.slice(1)).replace(/&/g, ' '),
+                 s.current, `${key}: the address`);
+    const now = await canvasData(page);
+    if (key !== 'd') assert.ok(now !== picture, `${key}: the picture`);
+    before = s.current;
+    picture = now;
+  }
+  assert.match(await page.title(), /^4D-Mandelbrot-Menge: br = 0\.052734375, Seite 3, Schwellwerte 22\/11, Aufloesung 100, plus$/);
+  await page.close();
+});
+
+test('the back button and Backspace step back through the views; a link restores one', async () => {
+  const page = await openPage('');
+  await page.keyboard.press('+');
+  const zoomed = (await settled(page)).current;
+  await page.keyboard.press('m');
+  const plus = (await settled(page)).current;
+  await page.goBack();
+  assert.equal((await settled(page)).current, zoomed);
+  await page.keyboard.press('Backspace');
+  assert.equal((await settled(page)).current, typical);
+  await page.keyboard.press('Backspace');
+  assert.equal((await page.evaluate(() => fourd.state())).note, 'Keine vorige Ansicht.');
+  await page.goForward();
+  assert.equal((await settled(page)).current, zoomed);
+
+  // The address of a view, opened in another page, draws the same picture.
+  await page.goForward();
+  await settled(page);
+  const link = page.url();
+  const other = await openPage(new URL(link).hash);
+  assert.equal((await other.evaluate(() => fourd.state())).current, plus);
+  assert.ok(await canvasData(other) === await canvasData(page), 'the same picture');
+  await other.close();
+  await page.close();
+});
+
+test('the panel shows the view and draws the values typed into it', async () => {
+  const page = await openPage('');
+  assert.equal(await page.inputValue('input[name=gr]'), '100');
+  assert.equal(await page.inputValue('input[name=seite]'), '3');
+  const labels = await page.$$eval('#entries label', (ls) => ls.map((l) => l.textContent.trim()));
+  assert.deepEqual(labels, ['x-Ecke', 'y-Ecke', 'z-Ecke', 'w-Ecke', 'Seitenlaenge', 'x-Orientierung',
+                            'y-Orientierung', 'z-Orientierung', 'Innerer Schwellwert',
+                            'Aeusserer Schwellwert', 'Aufloesung']);
+  await page.fill('input[name=gr]', '140');
+  await page.press('input[name=gr]', 'Enter');
+  let s = await settled(page);
+  assert.equal(pairsOf(s.current).gr, '140');
+  assert.match(page.url(), /gr=140/);
+  await page.selectOption('select[name=set]', 'both');
+  s = await settled(page);
+  assert.equal(pairsOf(s.current).set, 'both');
+  // Typing into the panel moves nothing else: '+' there is no zoom.
+  await page.fill('input[name=x]', '-1.5+');
+  assert.equal(pairsOf((await page.evaluate(() => fourd.state())).current).seite, '3');
+  await page.press('input[name=x]', 'Enter');
+  assert.match(await page.textContent('#refusal'), /^Diese Werte ergeben keine Ansicht: .+\.$/);
+  assert.equal((await page.evaluate(() => fourd.state())).current, s.current);
+  // A key after the panel is a key again (the field keeps its own).
+  await page.click('#canvas', {position: {x: 2, y: 2}});
+  await page.keyboard.press('m');
+  assert.equal(await page.inputValue('select[name=set]'), 'minus');
+  await page.close();
+});
+
+test('the wheel zooms about the body under the pointer; a click centres on it', async () => {
+  const page = await openPage('');
+  // The empty corner: the window's sentence, nothing moves.
+  await page.click('#canvas', {position: {x: 3, y: 3}});
+  let s = await page.evaluate(() => fourd.state());
+  assert.equal(s.note, 'Dort zeigt das Bild keinen Koerper.');
+  assert.equal(s.current, typical);
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.move(box.x + 320 * box.width / 640, box.y + 240 * box.height / 480);
+  await page.mouse.wheel(0, -100);
+  s = await settled(page);
+  const p = pairsOf(s.current);
+  assert.equal(p.seite, '1.5');
+  assert.notEqual(p.x, '-0.75', 'about the point under the pointer, not the centre');
+  await page.mouse.click(box.x + 300 * box.width / 640, box.y + 250 * box.height / 480);
+  const c = await settled(page);
+  assert.notEqual(c.current, s.current);
+  assert.equal(pairsOf(c.current).seite, '1.5');
+  await page.close();
+});
+
+test('an address that holds no view is refused with a German line; the typical view is drawn', async () => {
+  const hostile = [
+    ['huge', '#x=' + '1'.repeat(100000)],
+    ['malformed', '#x=-1.5&y=%E0%A4%A'],
+    ['NUL', '#' + fragmentOf(typical).slice(1) + '%00'],
+    ['NUL inside', '#x=-1.5%00&y=-1.5'],
+    ['words', '#hallo'],
+    ['a value missing', fragmentOf(typical.replace(' gr=100', ''))],
+    ['too far', fragmentOf(withPairs(typical, {x: '1e30'}))],
+  ];
+  const page = await openPage('');
+  for (const [what, address] of hostile) {
+    await page.goto(isolated.url + '?' + what.length + address);
+    const s = await settled(page);
+    assert.match(s.warning, /^Die Adresse enthaelt keine Ansicht: .+\. Gezeigt wird die typische Ansicht\.$/,
+                 what);
+    assert.equal(s.current, typical, what);
+    assert.equal(new URL(page.url()).hash, fragmentOf(typical), what);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a picture of resolution 30000 leaves the page answering, and the next key stops it', async () => {
+  const page = await openPage('');
+  const huge = withPairs(typical, {gr: 30000, precision: 'double'});
+  await page.evaluate((t) => fourd.go(t), huge);
+  await page.waitForTimeout(1500);
+  // The page answers at once while the worker computes.
+  for (let i = 0; i < 5; ++i) {
+    const t0 = Date.now();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    assert.ok(Date.now() - t0 < 500, 'a frame of the page within half a second');
+  }
+  assert.equal((await page.evaluate(() => fourd.state())).busy, true);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('m');
+  const s = await settled(page, 20000);
+  assert.equal(s.current, withPairs(typical, {set: 'plus'}));
+  assert.equal(s.shown, s.current);
+  // Stopped by the cancel flag within a piece of work: the worker and its threads stay.
+  assert.equal(s.workers, 1);
+  await page.close();
+});
+
+test('the first picture grows on the canvas slice by slice', async () => {
+  const page = await browser.newPage();
+  await page.goto(isolated.url + '?threads=1' + fragmentOf(withPairs(typical, {gr: 400})));
+  await settled(page);
+  assert.ok((await page.evaluate(() => fourd.state())).partials > 0);
+  await page.close();
+});
+
+test('touch: a finger drags the cube along x and y, two fingers pinch the side', async () => {
+  const page = await openPage('');
+  const box = await page.locator('#canvas').boundingBox();
+  const at = (x, y) => ({clientX: box.x + x, clientY: box.y + y});
+  const pointer = (type, id, x, y) =>
+      page.dispatchEvent('#canvas', type, {pointerId: id, pointerType: 'touch', isPrimary: id === 1, ...at(x, y)});
+  // A drag of a quarter of the canvas to the left: two steps along x.
+  await pointer('pointerdown', 1, 400, 240);
+  for (let x = 390; x >= 240; x -= 10) await pointer('pointermove', 1, x, 240);
+  await pointer('pointerup', 1, 240, 240);
+  let s = await settled(page);
+  assert.equal(pairsOf(s.current).x, '-0.75');
+  assert.equal(pairsOf(s.current).y, '-1.5');
+  // Two fingers moving apart: the side halves.
+  await pointer('pointerdown', 1, 300, 240);
+  await pointer('pointerdown', 2, 340, 240);
+  for (let d = 45; d <= 80; d += 5) await pointer('pointermove', 2, 300 + d, 240);
+  await pointer('pointerup', 2, 380, 240);
+  await pointer('pointerup', 1, 300, 240);
+  s = await settled(page);
+  assert.equal(pairsOf(s.current).seite, '1.5');
+  await page.close();
+});
+
+test('a growing picture stopped by going back leaves the last complete picture on the canvas', async () => {
+  const page = await openPage('');
+  const before = await canvasData(page);
+  const grown = (await page.evaluate(() => fourd.state())).partials;
+  await page.evaluate((t) => fourd.go(t), withPairs(typical, {gr: 6000, inskin: 30, outskin: 20}));
+  await page.waitForFunction((n) => fourd.state().partials > n, grown, {timeout: 60000, polling: 20});
+  assert.ok(await canvasData(page) !== before, 'the growing picture is shown');
+  await page.keyboard.press('Backspace');
+  const s = await settled(page);
+  assert.equal(s.current, typical);
+  assert.ok(await canvasData(page) === before, 'the last complete picture again');
+  await page.close();
+});
