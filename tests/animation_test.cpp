@@ -403,6 +403,7 @@ TEST(Animation, AnInterruptedRunKeepsItsFinishedFramesAndAnotherCompletesThem) {
 // On a terminal: "Bild k von N (noch ... s)" while the frames are made, blanked at the end,
 // and where they went.
 TEST(Animation, ProgressOnATerminal) {
+    FOURD_NEEDS_TERMINAL();
     scratch_dir dir;
     run_options o;
     o.terminal = true;

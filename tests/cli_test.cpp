@@ -481,7 +481,9 @@ TEST_F(Cli, APictureTakesTheModeOfTheFileItReplaces) {
 }
 
 TEST_F(Cli, OnATerminalSaysWhereThePictureIs) {
+    const std::string no_terminal = testing::no_pseudo_terminal();
     for (const bool terminal : {false, true}) {
+        if (terminal && !no_terminal.empty()) GTEST_SKIP() << "the case on a terminal: " << no_terminal;
         SCOPED_TRACE(terminal ? "standard error a terminal" : "standard error a file");
         testing::run_options o;
         o.terminal = terminal;
