@@ -259,6 +259,35 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_TRUE(read_png(dir / "bild.png"));
 }
 
+// The help's list of the eleven values decodes a line of the dialog: the values, paired
+// with the names in the list's order, are what the picture's view holds. All eleven differ,
+// so that a name in the wrong place is seen.
+TEST_F(Cli, HelpListsTheElevenValuesInTheDialogsOrderWithTheirNames) {
+    const std::string& usage = testing::texts::usage;
+    std::vector<std::string> names;
+    std::istringstream lines(usage.substr(usage.find("Die elf Werte")));
+    for (std::string line; std::getline(lines, line) && names.size() < 11;) {
+        std::istringstream words(line);
+        int number = 0;
+        std::string name;
+        if (words >> number >> name && number == static_cast<int>(names.size()) + 1)
+            names.push_back(name);
+    }
+    ASSERT_EQ(names.size(), 11u) << usage;
+
+    const std::vector<std::string> values = {"-1.25", "-1.5", "-1.375", "0.25", "2.5", "1",
+                                             "-1",    "2",    "30",     "12",   "40"};
+    const run_result r = draw(join(values, " "), dir / "bild.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto png = read_png(dir / "bild.png");
+    ASSERT_TRUE(png);
+    std::istringstream view(png->texts["4d-Ansicht"]);
+    std::vector<std::string> pairs;
+    for (std::string pair; view >> pair && pairs.size() < 11;) pairs.push_back(pair);
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(pairs.at(i), names[i] + "=" + values[i]) << png->texts["4d-Ansicht"];
+}
+
 TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
     const option_case cases[] = {
         {{"--frob"}, "--frob"},
