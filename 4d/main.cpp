@@ -98,7 +98,8 @@ int run(int argc, char** argv) {
         const auto read = entries_of(dialog);
         if (const auto* r = std::get_if<refusal>(&read)) {
             start_message();
-            std::cerr << "4d: " << r->message << "\n";
+            const std::string before = read_before_failure(dialog);
+            std::cerr << "4d: " << r->message << (before.empty() ? "" : " " + before) << "\n";
             return 2;
         }
         v.e = std::get<entries>(read);

@@ -230,6 +230,34 @@ TEST_F(Cli, RefusalsSayWhy) {
     EXPECT_EQ(ended.err.rfind("4d: ", 0), 0u) << ended.err;
 }
 
+// A decimal comma fails the entry after the one it was typed in: the line says both.
+TEST_F(Cli, ARefusalSaysWhatTheEntryBeforeWasReadAs) {
+    const struct {
+        std::vector<std::string> options;
+        std::string typed, err;
+    } cases[] = {
+        {{}, "-1,5 -1,5 -1,5 0 3 1 1 1 20 12 100\n",
+         "4d: \"y-Ecke\" ist keine Zahl (Zeichen ','; Dezimalzahlen werden mit Punkt "
+         "geschrieben). \"x-Ecke\" wurde als -1 gelesen.\n"},
+        {{"--precision", "double"}, "-1.5 0.30000000000000001,5\n",
+         "4d: \"z-Ecke\" ist keine Zahl (Zeichen ','; Dezimalzahlen werden mit Punkt "
+         "geschrieben). \"y-Ecke\" wurde als 0.3 gelesen.\n"},
+        {{}, "-1.5 -1.5 -1.5 0 3 1 1 1 20 12\n",
+         "4d: Die Eingabe endet vor \"Aufloesung\". \"Aeusserer Schwellwert\" wurde als 12 "
+         "gelesen.\n"},
+        {{}, "x\n", "4d: \"x-Ecke\" ist keine Zahl (Zeichen 'x').\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--png", (dir / "bild.png").string()});
+        const run_result r = run_program(program, args, c.typed);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, dialog_text);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 struct option_case {
     std::vector<std::string> args;
     const char* named;  // what the first line of the complaint names

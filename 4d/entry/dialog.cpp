@@ -60,6 +60,7 @@ read_status read_entry(reader& in, int index, entries& e, bool doubles) {
 
 dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles) {
     dialog_result r;
+    r.doubles = doubles;
     if (clear) out << "\x1b[2J\x1b[H";
     out << "***** " << program_title << " *****\n\n"
         << "Bitte bestimmen Sie die Berechnungsparameter:\n";
