@@ -11,9 +11,11 @@
 
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
+#include "animation/unfinished.hpp"
 #include "display/display.hpp"
 #include "display/frame_files.hpp"
 #include "display/gif_file.hpp"
+#include "display/interrupt.hpp"
 #include "display/playback.hpp"
 #include "display/progress.hpp"
 #include "entry/geometry.hpp"
@@ -137,22 +139,32 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
     };
     const int fps = o.fps.value_or(fps_default);
 
-    // PNG files.
+    // PNG files. An interruption says which are complete and how to make the rest.
     if (o.pattern) {
         keep_on_file_size_limit();
         reporter says(total);
         first_failure failed;
+        std::mutex kept_lock;
+        unfinished_frames kept(plan.first, plan.last);
+        const bool from_dialog = !o.from;
+        say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
         const bool all = make_frames(
             plan, draw,
             [&](int k, const screen& s) {
                 const view v = frame_view(a, k);
                 const std::string message = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
+                if (message.empty()) {
+                    const std::lock_guard<std::mutex> hold(kept_lock);
+                    kept.completed(k);
+                    say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
+                }
                 return message.empty() || failed.note(message);
             },
             [&](int taken) {
                 says.taken(taken);
                 return true;
             });
+        say_on_interrupt("");
         if (!all) {
             says.tell(failed.message());
             return 1;

@@ -40,7 +40,8 @@ void start_message() {
 int run(int argc, char** argv) {
     using namespace fourd;
 
-    const parsed_options parsed = parse_options({argv + 1, argv + argc});
+    parsed_options parsed = parse_options({argv + 1, argv + argc});
+    parsed.opts.command = {argv, argv + argc};
     if (!parsed.error.empty()) {
         // One line: what is wrong, and where the options are told.
         std::cerr << "4d: " << parsed.error << " " << options_hint << "\n";
