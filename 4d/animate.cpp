@@ -12,9 +12,11 @@
 #include "animation/alongside.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
+#include "animation/unfinished.hpp"
 #include "display/display.hpp"
 #include "display/frame_files.hpp"
 #include "display/gif_file.hpp"
+#include "display/interrupt.hpp"
 #include "display/playback.hpp"
 #include "display/progress.hpp"
 #include "entry/geometry.hpp"
@@ -143,19 +145,28 @@ int animate(const options& o, const animation_job& job, const view& first) {
     const int fps = o.fps.value_or(fps_default);
 
     // PNG files: the frames of the range, or with --missing those not complete on disk;
-    // the schedule counts them 0, 1, ... and todo names their frames.
+    // the schedule counts them 0, 1, ... and todo names their frames. An interruption says
+    // which are complete and how to make the rest.
     if (o.pattern) {
         keep_on_file_size_limit();
         const frame_complete complete = png_frame_complete;
         std::vector<int> todo;
-        for (int k = plan.first; k <= plan.last; ++k)
-            if (!o.missing || !complete(file_of(*o.pattern, k), frame_view(a, k))) todo.push_back(k);
+        unfinished_frames kept(plan.first, plan.last);
+        for (int k = plan.first; k <= plan.last; ++k) {
+            if (!o.missing || !complete(file_of(*o.pattern, k), frame_view(a, k)))
+                todo.push_back(k);
+            else
+                kept.completed(k);
+        }
         frame_schedule some = plan;
         some.first = 0;
         some.last = static_cast<int>(todo.size()) - 1;
         const auto frame = [&](int i) { return todo[static_cast<std::size_t>(i)]; };
         reporter says(static_cast<int>(todo.size()));
         write_failures failed;
+        std::mutex kept_lock;
+        const bool from_dialog = !o.from;
+        say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
         const bool all = make_frames(
             some,
             [&](int i, screen& s, workers& team, const std::atomic<bool>& stop) {
@@ -165,12 +176,18 @@ int animate(const options& o, const animation_job& job, const view& first) {
                 const int k = frame(i);
                 const view v = frame_view(a, k);
                 const std::string message = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
+                if (message.empty()) {
+                    const std::lock_guard<std::mutex> hold(kept_lock);
+                    kept.completed(k);
+                    say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
+                }
                 return message.empty() || failed.note(k, message);
             },
             [&](int taken) {
                 says.taken(taken);
                 return true;
             });
+        say_on_interrupt("");
         if (!all) {
             for (const std::string& message : failed.messages()) says.tell(message);
             return 1;

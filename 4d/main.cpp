@@ -38,7 +38,8 @@ void start_message() { std::cerr << fourd::line_break_before(STDERR_FILENO); }
 int run(int argc, char** argv) {
     using namespace fourd;
 
-    const parsed_options parsed = parse_options({argv + 1, argv + argc});
+    parsed_options parsed = parse_options({argv + 1, argv + argc});
+    parsed.opts.command = {argv, argv + argc};
     if (!parsed.error.empty()) {
         // One line: what is wrong, and where the options are told.
         std::cerr << "4d: " << parsed.error << " " << options_hint << "\n";
@@ -104,7 +105,8 @@ int run(int argc, char** argv) {
         const auto read = entries_of(dialog);
         if (const auto* r = std::get_if<refusal>(&read)) {
             start_message();
-            std::cerr << "4d: " << r->message << "\n";
+            const std::string before = read_before_failure(dialog);
+            std::cerr << "4d: " << r->message << (before.empty() ? "" : " " + before) << "\n";
             return 2;
         }
         v.e = std::get<entries>(read);

@@ -33,6 +33,7 @@ struct options {
     unsigned threads = 0;             // 0: all hardware threads
     bool reference = false;           // the plain one-voxel-at-a-time walk
     bool help = false, version = false;
+    std::vector<std::string> command;  // the command line as given, the program first
 };
 
 struct parsed_options {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -512,10 +513,16 @@ const std::string slow = "0 0 0 0 0 1 1 1 400 400 50\n";
 const std::vector<std::string> slow_run = {"--frames", "12", "--sweep", "gr=40:51", "--reference",
                                            "--threads", "2", "--size", "160x120"};
 
+// An interrupted run keeps its finished frames and says how many and the command that makes
+// the rest; that command completes the set, the same as a whole run.
 TEST(Animation, AnInterruptedRunKeepsItsFinishedFramesAndAnotherCompletesThem) {
     scratch_dir dir, whole;
+    // Given as --frame-range=0:11: the command that finishes the set has a range of its own.
+    const std::vector<std::string> args =
+        with(slow_run, {"--frame-range=0:11", "--png", dir / "f-%02d.png"});
+    std::string said;
     {
-        running_program p(program, with(slow_run, {"--png", dir / "f-%02d.png"}), slow);
+        running_program p(program, args, slow);
         // Some frames are done, others are in flight.
         ASSERT_TRUE(p.wait_until([&](const run_result&) {
             std::size_t done = 0;
@@ -524,7 +531,7 @@ TEST(Animation, AnInterruptedRunKeepsItsFinishedFramesAndAnotherCompletesThem) {
         }, 60s)) << p.result().err;
         EXPECT_TRUE(p.stop(SIGTERM, 10s));
         EXPECT_EQ(p.result().status, 128 + SIGTERM);
-        EXPECT_EQ(p.result().err, "");
+        said = p.result().err;
     }
     const std::set<std::string> kept = dir.names();
     ASSERT_LT(kept.size(), 12u) << "the run ended before the signal";
@@ -535,9 +542,32 @@ TEST(Animation, AnInterruptedRunKeepsItsFinishedFramesAndAnotherCompletesThem) {
     }
     while (kept.count(frame_name(first_missing))) ++first_missing;
 
-    made(with(slow_run, {"--frame-range", std::to_string(first_missing) + ":11", "--png",
-                         dir / "f-%02d.png"}),
-         slow);
+    // "4d: Unterbrochen: N von 12 Bildern sind fertig. Den Rest macht, mit denselben elf
+    // Werten: COMMAND --frame-range F:11": a frame being renamed as the signal came may not
+    // be counted yet, so N and F may be lower than what the folder shows, never higher.
+    int done = -1;
+    char rest[4096] = "";
+    ASSERT_EQ(std::sscanf(said.c_str(),
+                          "4d: Unterbrochen: %d von 12 Bildern sind fertig. Den Rest macht, mit "
+                          "denselben elf Werten: %4095[^\n]",
+                          &done, rest), 2) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_GE(done, 1);
+    EXPECT_LE(done, static_cast<int>(kept.size()));
+    const std::string command = rest;
+    std::string expected = program;
+    for (const std::string& a : with(slow_run, {"--png", dir / "f-%02d.png"})) expected += " " + a;
+    ASSERT_TRUE(command.starts_with(expected + " --frame-range ")) << command;
+    const int from = std::stoi(command.substr(expected.size() + 15));
+    EXPECT_LE(from, first_missing);
+    EXPECT_TRUE(command.ends_with(":11")) << command;
+
+    // The command as the user pastes it, with the same values on its standard input.
+    run_options o;
+    o.deadline = 60s;
+    const run_result finished = run_program("/bin/sh", {"-c", command}, slow, o);
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(finished.err, "");
     made(with(slow_run, {"--png", whole / "f-%02d.png"}), slow);
     EXPECT_EQ(dir.names(), whole.names());
     for (const std::string& name : whole.names()) EXPECT_EQ(dir.read(name), whole.read(name)) << name;
@@ -550,11 +580,13 @@ TEST(Animation, AnInterruptedRunKeepsItsFinishedFramesAndAnotherCompletesThem) {
     EXPECT_TRUE(p.stop(SIGINT, 10s));
     EXPECT_EQ(p.result().status, 128 + SIGINT);
     EXPECT_TRUE(gif.names().empty());
+    EXPECT_EQ(p.result().err, "") << "nothing of a GIF is kept: no command finishes it";
 }
 
 // On a terminal: "Bild k von N (noch ... s)" while the frames are made, blanked at the end,
 // and where they went.
 TEST(Animation, ProgressOnATerminal) {
+    FOURD_NEEDS_TERMINAL();
     scratch_dir dir;
     run_options o;
     o.terminal = true;

@@ -230,6 +230,34 @@ TEST_F(Cli, RefusalsSayWhy) {
     EXPECT_EQ(ended.err.rfind("4d: ", 0), 0u) << ended.err;
 }
 
+// A decimal comma fails the entry after the one it was typed in: the line says both.
+TEST_F(Cli, ARefusalSaysWhatTheEntryBeforeWasReadAs) {
+    const struct {
+        std::vector<std::string> options;
+        std::string typed, err;
+    } cases[] = {
+        {{}, "-1,5 -1,5 -1,5 0 3 1 1 1 20 12 100\n",
+         "4d: \"y-Ecke\" ist keine Zahl (Zeichen ','; Dezimalzahlen werden mit Punkt "
+         "geschrieben). \"x-Ecke\" wurde als -1 gelesen.\n"},
+        {{"--precision", "double"}, "-1.5 0.30000000000000001,5\n",
+         "4d: \"z-Ecke\" ist keine Zahl (Zeichen ','; Dezimalzahlen werden mit Punkt "
+         "geschrieben). \"y-Ecke\" wurde als 0.3 gelesen.\n"},
+        {{}, "-1.5 -1.5 -1.5 0 3 1 1 1 20 12\n",
+         "4d: Die Eingabe endet vor \"Aufloesung\". \"Aeusserer Schwellwert\" wurde als 12 "
+         "gelesen.\n"},
+        {{}, "x\n", "4d: \"x-Ecke\" ist keine Zahl (Zeichen 'x').\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--png", (dir / "bild.png").string()});
+        const run_result r = run_program(program, args, c.typed);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, dialog_text);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 struct option_case {
     std::vector<std::string> args;
     const char* named;  // what the first line of the complaint names
@@ -257,6 +285,35 @@ TEST_F(Cli, HelpAndVersion) {
     const run_result drawn = draw(example + "\n", dir / "bild.png");
     EXPECT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_TRUE(read_png(dir / "bild.png"));
+}
+
+// The help's list of the eleven values decodes a line of the dialog: the values, paired
+// with the names in the list's order, are what the picture's view holds. All eleven differ,
+// so that a name in the wrong place is seen.
+TEST_F(Cli, HelpListsTheElevenValuesInTheDialogsOrderWithTheirNames) {
+    const std::string& usage = testing::texts::usage;
+    std::vector<std::string> names;
+    std::istringstream lines(usage.substr(usage.find("Die elf Werte")));
+    for (std::string line; std::getline(lines, line) && names.size() < 11;) {
+        std::istringstream words(line);
+        int number = 0;
+        std::string name;
+        if (words >> number >> name && number == static_cast<int>(names.size()) + 1)
+            names.push_back(name);
+    }
+    ASSERT_EQ(names.size(), 11u) << usage;
+
+    const std::vector<std::string> values = {"-1.25", "-1.5", "-1.375", "0.25", "2.5", "1",
+                                             "-1",    "2",    "30",     "12",   "40"};
+    const run_result r = draw(join(values, " "), dir / "bild.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto png = read_png(dir / "bild.png");
+    ASSERT_TRUE(png);
+    std::istringstream view(png->texts["4d-Ansicht"]);
+    std::vector<std::string> pairs;
+    for (std::string pair; view >> pair && pairs.size() < 11;) pairs.push_back(pair);
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(pairs.at(i), names[i] + "=" + values[i]) << png->texts["4d-Ansicht"];
 }
 
 TEST_F(Cli, BadOptionsAreRefusedBeforeTheDialog) {
@@ -486,7 +543,9 @@ TEST_F(Cli, APictureTakesTheModeOfTheFileItReplaces) {
 }
 
 TEST_F(Cli, OnATerminalSaysWhereThePictureIs) {
+    const std::string no_terminal = testing::no_pseudo_terminal();
     for (const bool terminal : {false, true}) {
+        if (terminal && !no_terminal.empty()) GTEST_SKIP() << "the case on a terminal: " << no_terminal;
         SCOPED_TRACE(terminal ? "standard error a terminal" : "standard error a file");
         testing::run_options o;
         o.terminal = terminal;

@@ -352,6 +352,7 @@ TEST(Explorer, ABurstOfFiftyKeysEndsWithThePictureOfTheLastView) {
 // many cores; with the outer threshold above the inner one nothing is solid, and the first
 // picture is there at once. o then lowers the outer threshold below the inner one.
 TEST(Explorer, QuitsAtOnceDuringALongPicture) {
+    FOURD_NEEDS_TERMINAL();
     for (const KeySym quit : {XK_q, XK_Escape}) {
         FOURD_SESSION(s, "x=0 y=0 z=0 w=0 seite=0 orx=1 ory=1 orz=1 inskin=32766 outskin=32767 "
                          "gr=4000 set=both size=4096x4096",
@@ -397,6 +398,7 @@ TEST(Explorer, TheHelpOverTheWindowAndWithoutAFontOnStandardError) {
 }
 
 TEST(Explorer, ALargeCanvasScaledDownSmoothlyAndTheCanvasOfTheWindow) {
+    FOURD_NEEDS_TERMINAL();
     const std::string large = with(start_view, {"gr=200", "size=2000x1500"});
     FOURD_SESSION(s, large, "1024x768", {}, true);
     XWindowAttributes a{};

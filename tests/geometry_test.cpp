@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "typical.hpp"
 
@@ -105,6 +107,39 @@ TEST(Geometry, FailedReadsAreRefused) {
     d.failed = 10;
     d.failure = read_status::end_of_input;
     EXPECT_EQ(std::get<refusal>(make_geometry(d)).message, "Die Eingabe endet vor \"Aufloesung\".");
+}
+
+// A refusal says what the entry before the failed one was read as: a typo there (a comma,
+// a letter) is read as far as it goes and fails the next entry.
+TEST(Geometry, AFailedReadSaysWhatTheEntryBeforeWasReadAs) {
+    const struct {
+        const char* typed;
+        bool doubles;
+        const char* said;  // empty: nothing to say
+    } cases[] = {
+        {"-1,5 -1,5 -1,5 0 3 1 1 1 20 12 100", false, "\"x-Ecke\" wurde als -1 gelesen."},
+        {"-1.5 -1.2,5", false, "\"y-Ecke\" wurde als -1.2 gelesen."},  // the float's shortest form
+        {"-1.5 1.00000001x", false, "\"y-Ecke\" wurde als 1 gelesen."},
+        {"-1.5 1.00000001x", true, "\"y-Ecke\" wurde als 1.00000001 gelesen."},
+        {"1 2", false, "\"y-Ecke\" wurde als 2 gelesen."},  // the input ends
+        {"-1.5 -1.5 -1.5 0 3e1x", false, "\"Seitenlaenge\" wurde als 30 gelesen."},
+        {"-1.5 -1.5 -1.5 0 3 4294967295x", false, "\"x-Orientierung\" wurde als -1 gelesen."},
+        {"-1.5 -1.5 -1.5 0 3 1 1 -7 65556,12", false,
+         "\"Innerer Schwellwert\" wurde als 20 gelesen."},
+        {"-1.5 -1.5 -1.5 0 3 1 1 1 20 12,100", false,
+         "\"Aeusserer Schwellwert\" wurde als 12 gelesen."},
+        {"-1.5 -1.5 -1.5 0 3 1 1 -7 x", false, "\"z-Orientierung\" wurde als -7 gelesen."},
+        {"x", false, ""},                                  // the first entry failed
+        {"", false, ""},                                   // no input at all
+        {"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100", false, ""},  // nothing failed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::istringstream in(c.typed);
+        reader r(*in.rdbuf());
+        std::ostringstream prompts;
+        EXPECT_EQ(read_before_failure(run_dialog(r, prompts, false, c.doubles)), c.said);
+    }
 }
 
 }  // namespace

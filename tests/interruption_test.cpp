@@ -65,6 +65,7 @@ TEST(Interruption, SignalWhileDrawingToAWindow) {
 }
 
 TEST(Interruption, TheProgressLineIsBlankedOnATerminal) {
+    FOURD_NEEDS_TERMINAL();
     // Every voxel runs to the iteration limit, slice after slice: the plain walk shows
     // its progress within a second and takes minutes for the whole picture.
     const std::string slow = "0 0 0 0 0 1 1 1 15 15 1000\n";

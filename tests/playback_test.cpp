@@ -34,16 +34,19 @@ std::vector<std::string> animation(const std::string& fps) {
     return {"--frames", "6", "--sweep", "w=-1.2:1.2", "--size", "97x61", "--fps", fps};
 }
 
-// The frames as the PNG files have them.
-std::vector<picture> frame_pictures() {
+// The frames as the PNG files have them: those of animation(), or of the arguments given
+// (without --fps), numbered from first.
+std::vector<picture> frame_pictures(std::vector<std::string> args = {}, int first = 0) {
     testing::scratch_dir dir;
-    std::vector<std::string> args = animation("5");
-    args.erase(args.end() - 2, args.end());  // --fps is for the window
+    if (args.empty()) {
+        args = animation("5");
+        args.erase(args.end() - 2, args.end());  // --fps is for the window
+    }
     args.insert(args.end(), {"--png", dir / "f-%d.png"});
     const run_result r = run_program(program, args, small);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<picture> all;
-    for (int k = 0; k < frames; ++k) {
+    for (int k = first; k < first + frames; ++k) {
         const auto png = testing::read_png(dir / ("f-" + std::to_string(k) + ".png"));
         picture p;
         if (png) {
@@ -136,6 +139,64 @@ TEST(Playback, PlaysTheFramesInALoopPausesAndSteps) {
         EXPECT_EQ(p.result().out, texts::dialog);
         EXPECT_EQ(p.result().err, "");
     }
+}
+
+// The title names the frame shown, by its number in the run, and says when it is paused.
+TEST(Playback, TheTitleNamesTheFrameAndSaysWhenPaused) {
+    FOURD_NEEDS_XVFB();
+    // Frames 4 ... 9 of 12: the title numbers them as the run does.
+    const std::vector<std::string> run = {"--frames", "12", "--sweep", "w=-1.2:1.2", "--size",
+                                          "97x61", "--frame-range", "4:9"};
+    const std::vector<picture> all = frame_pictures(run, 4);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(frames));
+    testing::xvfb x("1024x768");
+    Display* d = x.display();
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"--fps", "5"});
+    running_program p(program, args, small, testing::window_mode(x.name()));
+    const Window w = testing::wait_for_window(d, p);
+    ASSERT_NE(w, 0u);
+    const auto title = [&](int k, bool paused) {
+        return texts::window_title + ": Bild " + std::to_string(k + 4) + " (4 bis 9)" +
+               (paused ? " - angehalten" : "");
+    };
+    // The title once it has settled on what the window shows.
+    const auto settled = [&](const std::string& want) {
+        std::string now;
+        for (const auto until = clock::now() + 20s;
+             (now = testing::title_of(d, w)) != want && clock::now() < until;)
+            std::this_thread::sleep_for(10ms);
+        return now;
+    };
+
+    int k = -1;
+    for (const auto until = clock::now() + 20s; k < 0 && clock::now() < until;
+         std::this_thread::sleep_for(10ms))
+        k = shown_frame(d, w, all);
+    ASSERT_GE(k, 0) << "no frame shown; " << p.result().err;
+    const int next = (k + 2) % frames;
+    ASSERT_EQ(wait_for_frame(d, w, all, next), next);
+    const std::string playing = testing::title_of(d, w);
+    EXPECT_TRUE(playing == title(next, false) || playing == title((next + 1) % frames, false))
+        << playing;
+
+    testing::press(d, w, XK_space);
+    std::this_thread::sleep_for(300ms);
+    const int paused = shown_frame(d, w, all);
+    ASSERT_GE(paused, 0);
+    EXPECT_EQ(settled(title(paused, true)), title(paused, true));
+    testing::press(d, w, XK_Left);
+    const int back = (paused + frames - 1) % frames;
+    ASSERT_EQ(wait_for_frame(d, w, all, back), back);
+    EXPECT_EQ(settled(title(back, true)), title(back, true));
+    testing::press(d, w, XK_space);
+    const std::string going = settled(title((back + 1) % frames, false));
+    EXPECT_TRUE(going == title(back, false) || going == title((back + 1) % frames, false)) << going;
+
+    testing::press(d, w, XK_q);
+    ASSERT_TRUE(p.wait(20s)) << "q did not end the program";
+    EXPECT_EQ(p.result().status, 0);
 }
 
 }  // namespace

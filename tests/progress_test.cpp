@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "pseudo_terminal.hpp"
+
 namespace fourd {
 namespace {
 
@@ -73,6 +75,7 @@ struct pty_pair {
 };
 
 TEST(Progress, RewritesOneLineOnATerminalAtMostFourTimesASecond) {
+    FOURD_NEEDS_TERMINAL();
     pty_pair t;
     const auto t0 = progress_line::clock::time_point{};
     {
@@ -89,6 +92,7 @@ TEST(Progress, RewritesOneLineOnATerminalAtMostFourTimesASecond) {
 }
 
 TEST(Progress, StartsBelowAnOpenPromptAndIsErasedWhenTheDrawingEndsEarly) {
+    FOURD_NEEDS_TERMINAL();
     pty_pair t;
     const auto t0 = progress_line::clock::time_point{};
     // Entries from a pipe: the last prompt's line is ended first, not overwritten.

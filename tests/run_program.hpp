@@ -1,6 +1,7 @@
 // Runs a program with the given standard input and collects what it writes: to its end
 // (run_program), or in the background, to be watched and signalled while it runs
-// (running_program). Standard error can be a terminal of the runner's own.
+// (running_program). Standard error can be a terminal of the runner's own (where there is
+// none, FOURD_NEEDS_TERMINAL skips the test).
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "pseudo_terminal.hpp"
 
 namespace fourd::testing {
 

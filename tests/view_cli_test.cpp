@@ -129,6 +129,45 @@ TEST_F(Views, SettingsTravelWithThePicture) {
     EXPECT_GE(pictures.size(), 16u);
 }
 
+// What the help and the manual page say about --size: the drawing does not grow with the
+// canvas; the cube covers 2 gr - 1 pixels in width and height, centred, so that at
+// gr = min(W, H) / 2 - 1 it fills the canvas whole, and two more no longer fit. A cube of
+// side 0 at the origin is solid in every voxel: its picture is the cube's outline.
+TEST_F(Views, ResolutionThatFillsACanvas) {
+    struct canvas_case {
+        int width, height;
+    };
+    const canvas_case cases[] = {{640, 480}, {1920, 1080}, {300, 700}, {333, 221}, {64, 64}};
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const int fills = std::min(c.width, c.height) / 2 - 1;
+        for (const int gr : {fills, fills + 2}) {
+            SCOPED_TRACE(size + " gr " + std::to_string(gr));
+            const std::string file = "cube-" + size + "-" + std::to_string(gr) + ".png";
+            draw({"--size", size}, file, "0 0 0 0 0 1 1 1 2 1 " + std::to_string(gr) + "\n");
+            const auto png = read_png(dir / file);
+            ASSERT_TRUE(png);
+            int left = c.width, right = -1, top = c.height, bottom = -1;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (png->pixels[static_cast<std::size_t>(y) * c.width + x] != 0) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            const int wide = right - left + 1, high = bottom - top + 1;
+            if (gr == fills) {
+                EXPECT_EQ(wide, 2 * gr - 1);
+                EXPECT_EQ(high, 2 * gr - 1);
+                // Centred: as far from the left as from the right, within a pixel.
+                EXPECT_LE(std::abs(left - (c.width - 1 - right)), 2) << left << " " << right;
+                EXPECT_LE(std::abs(top - (c.height - 1 - bottom)), 2) << top << " " << bottom;
+            } else {
+                EXPECT_LT(std::min(wide, high), 2 * gr - 1) << "the whole cube still fits";
+            }
+        }
+    }
+}
+
 TEST_F(Views, FromAText) {
     const std::string text =
         "x=-1.3 y=-1.1 z=-1.5 w=0.1 seite=2.7 orx=1 ory=-1 orz=1 inskin=30 outskin=20 gr=24 "

@@ -126,7 +126,9 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
         {"1024x768", 1, 1000, 700, true},
     };
     const drawn expected = drawn_into_file(small_picture);
+    const std::string no_terminal = no_pseudo_terminal();
     for (const auto& c : cases) {
+        if (c.terminal && !no_terminal.empty()) GTEST_SKIP() << "the case on a terminal: " << no_terminal;
         SCOPED_TRACE("desktop " + c.size);
         xvfb x(c.size);
         Display* d = x.display();

@@ -130,8 +130,8 @@ private:
     Display* display_ = nullptr;
 };
 
-// The program's window once it is on the screen, or 0.
-// The window of that title once it is on the screen, or 0.
+// The window of that title once it is on the screen, or 0; a title that goes on after the
+// given one with ": " counts (the title names what is shown once something is).
 inline Window find_window(Display* d, const std::string& title = texts::window_title) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned n = 0;
@@ -139,7 +139,8 @@ inline Window find_window(Display* d, const std::string& title = texts::window_t
     for (unsigned i = 0; i < n && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes a{};
-        if (XFetchName(d, children[i], &name) && name && name == title &&
+        if (XFetchName(d, children[i], &name) && name &&
+            (name == title || std::string(name).starts_with(title + ": ")) &&
             XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
             found = children[i];
         if (name) XFree(name);

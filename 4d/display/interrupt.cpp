@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace fourd {
 namespace {
@@ -40,6 +41,19 @@ std::atomic<int> line_fd{-1};
 std::atomic<std::size_t> line_width{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+// The line written at the end: two buffers, one of them published; a new line is copied
+// into the other one and then published, by one thread at a time (under line_lock, which
+// the handler never takes). The handler reads the published one only once every thread has
+// left its step (making), and none enters one afterwards.
+struct said {
+    char text[interrupt_line_most];
+    std::size_t size = 0;
+};
+said lines[2];
+std::atomic<said*> line_said{nullptr};
+std::mutex line_lock;
+static_assert(std::atomic<said*>::is_always_lock_free);
 
 constexpr auto blanks = [] {
     std::array<char, 64> b{};
@@ -74,8 +88,37 @@ extern "C" void on_interrupt(int sig) {
     }
     for (place& p : places)
         if (const char* name = p.name.load()) unlink(name);
+    if (const said* line = line_said.load()) put(STDERR_FILENO, line->text, line->size);
     _exit(128 + sig);
 }
+
+// A step the handler waits for, with the signals held back on this thread so that the
+// handler never waits for the thread it runs on. Once the handler runs on another thread
+// the program is about to end, and the step waits for that.
+class step {
+public:
+    step() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
+        pthread_sigmask(SIG_BLOCK, &stop, &before_);
+        for (unsigned m = making.load();;) {
+            if (m & ending) {
+                for (;;) pause();
+            }
+            if (making.compare_exchange_weak(m, m + 1)) break;
+        }
+    }
+    ~step() {
+        making.fetch_sub(1);
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    step(const step&) = delete;
+    step& operator=(const step&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace
 
@@ -96,39 +139,42 @@ temp_file make_temp_file(std::string& path) {
         errno = ENAMETOOLONG;
         return {};
     }
-    sigset_t stop, before;
-    sigemptyset(&stop);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stop, sig);
-    pthread_sigmask(SIG_BLOCK, &stop, &before);
-    for (unsigned m = making.load();;) {
-        // Once the handler runs on another thread the program is about to end.
-        if (m & ending) {
-            for (;;) pause();
-        }
-        if (making.compare_exchange_weak(m, m + 1)) break;
-    }
     temp_file made;
     int err = EMFILE;
-    for (int i = 0; i < temp_files_most && made.place < 0; ++i) {
-        bool free = false;
-        if (places[i].taken.compare_exchange_strong(free, true)) made.place = i;
-    }
-    if (made.place >= 0) {
-        made.fd = mkstemp(path.data());
-        err = errno;
-        place& p = places[made.place];
-        if (made.fd >= 0) {
-            std::memcpy(p.buffer, path.c_str(), path.size() + 1);
-            p.name.store(p.buffer);
-        } else {
-            p.taken.store(false);
-            made.place = -1;
+    {
+        const step entering;
+        for (int i = 0; i < temp_files_most && made.place < 0; ++i) {
+            bool free = false;
+            if (places[i].taken.compare_exchange_strong(free, true)) made.place = i;
+        }
+        if (made.place >= 0) {
+            made.fd = mkstemp(path.data());
+            err = errno;
+            place& p = places[made.place];
+            if (made.fd >= 0) {
+                std::memcpy(p.buffer, path.c_str(), path.size() + 1);
+                p.name.store(p.buffer);
+            } else {
+                p.taken.store(false);
+                made.place = -1;
+            }
         }
     }
-    making.fetch_sub(1);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = err;
     return made;
+}
+
+void say_on_interrupt(const std::string& line) {
+    const std::lock_guard<std::mutex> hold(line_lock);
+    const step replacing;
+    if (line.empty()) {
+        line_said.store(nullptr);
+        return;
+    }
+    said* next = line_said.load() == &lines[0] ? &lines[1] : &lines[0];
+    next->size = std::min(line.size(), sizeof next->text);
+    std::memcpy(next->text, line.data(), next->size);
+    line_said.store(next);
 }
 
 void release_temp_file(int place) {

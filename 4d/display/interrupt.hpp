@@ -6,7 +6,9 @@
 //
 // The files are temporary files beside their final names, kept in a small fixed table the
 // handler reads without locking. A file is made and entered in one step that the handler
-// waits for: no interruption falls between the two, on any thread.
+// waits for: no interruption falls between the two, on any thread. Last, the handler writes
+// a line prepared beforehand, if any (what an interrupted animation leaves, and the command
+// that finishes it), replaced in the same kind of step.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,13 @@ temp_file make_temp_file(std::string& path);
 
 // The handler no longer removes the file: it has been renamed or removed.
 void release_temp_file(int place);
+
+// The longest line the handler writes at the end; a longer one is cut there.
+inline constexpr std::size_t interrupt_line_most = 8192;
+
+// The line (with its newline) the handler writes to standard error once the files are
+// removed; empty: none. For any thread at any time.
+void say_on_interrupt(const std::string& line);
 
 // Names the line the handler blanks: width characters at the start of the cursor's line
 // on fd (width 0: none).

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "display/sdl.hpp"
+#include "entry/dialog.hpp"
 #include "display/window.hpp"
 
 namespace fourd {
@@ -113,6 +115,13 @@ struct player_state {
     }
 };
 
+std::string playback_title(int k, int first, int last, bool paused) {
+    std::string t(program_title);
+    t.append(": Bild ").append(std::to_string(k)).append(" (").append(std::to_string(first));
+    t.append(" bis ").append(std::to_string(last)).append(")");
+    return paused ? t.append(" - angehalten") : t;
+}
+
 frame_player::frame_player(std::unique_ptr<player_state> s) : state_(std::move(s)) {}
 frame_player::~frame_player() = default;
 
@@ -138,6 +147,7 @@ void frame_player::play() {
     int shown = -1;   // the frame on the screen, -1 before the first
     int wanted = 0;   // the frame to show as soon as it is made
     bool paused = false;
+    std::string title;  // as set, once a frame is shown
     clock::time_point due = clock::now();
     const auto step = [&](int by) {
         const int from = wanted != shown ? wanted : std::max(shown, 0);
@@ -155,6 +165,14 @@ void frame_player::play() {
                 if (due < now) due = now + st.period;
             } else if (st.over()) {
                 return;  // it will never come: the making ended early
+            }
+        }
+
+        if (shown >= 0) {
+            const int last = st.first + st.count - 1;
+            if (std::string t = playback_title(st.first + shown, st.first, last, paused); t != title) {
+                st.window->set_title(t);
+                title = std::move(t);
             }
         }
 

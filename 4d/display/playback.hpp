@@ -1,7 +1,7 @@
 // An animation played in a window, in a loop: frames first ... last, fps a second, each shown
 // as soon as it is made and its turn has come. Space pauses and goes on; while paused the
 // arrow keys step (right and down forward, left and up back, round the loop); q, Escape or
-// closing the window ends. The window is the program's own (display/window.hpp): a canvas
+// closing the window ends. The title names the frame shown and says when it is paused. The window is the program's own (display/window.hpp): a canvas
 // larger than the desktop is scaled down to fit.
 //
 // The frames come from the frame scheduler's threads (add) while the window's own thread
@@ -36,6 +36,10 @@ public:
 private:
     std::unique_ptr<player_state> state_;
 };
+
+// The window's title while frame k of first ... last is shown, e.g.
+//   4D-Mandelbrot-Menge: Bild 12 (0 bis 239) - angehalten
+std::string playback_title(int k, int first, int last, bool paused);
 
 struct opened_player {
     std::unique_ptr<frame_player> p;  // null when no window could be opened

@@ -61,6 +61,7 @@ read_status read_entry(reader& in, int index, entries& e, bool doubles) {
 dialog_result run_dialog(reader& in, std::ostream& out, bool clear, bool doubles,
                          const std::function<void()>& first) {
     dialog_result r;
+    r.doubles = doubles;
     if (clear) out << "\x1b[2J\x1b[H";
     if (first) {
         out << std::flush;

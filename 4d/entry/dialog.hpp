@@ -40,6 +40,7 @@ struct dialog_result {
     int failed = -1;  // index of the first entry that could not be read, or -1
     read_status failure = read_status::ok;
     int stopped_at = -1;  // the character the failed read stopped at
+    bool doubles = false;  // the real entries were read in double precision
 };
 
 // Writes the dialog to out (flushed before every read) and reads the entries from in.

@@ -1,6 +1,7 @@
 #include "entry/geometry.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -62,6 +63,24 @@ std::variant<entries, refusal> entries_of(const dialog_result& d) {
         return refusal{d.failed, quoted(d.failed) + " ist keine Zahl" + shown_char(d.stopped_at)};
     }
     return d.values;
+}
+
+std::string read_before_failure(const dialog_result& d) {
+    const int i = d.failed - 1;
+    if (i < 0) return {};
+    const entries& e = d.values;
+    const double reals[] = {e.fxecke, e.fyecke, e.fzecke, e.fwecke, e.fseite};
+    const long wholes[] = {e.orx, e.ory, e.orz, e.inskin, e.outskin, e.gr};
+    char buf[64];
+    std::to_chars_result end{};
+    if (i >= 5) {
+        end = std::to_chars(buf, buf + sizeof buf, wholes[i - 5]);
+    } else if (d.doubles) {
+        end = std::to_chars(buf, buf + sizeof buf, reals[i]);
+    } else {  // read in single precision: its shortest form
+        end = std::to_chars(buf, buf + sizeof buf, static_cast<float>(reals[i]));
+    }
+    return quoted(i) + " wurde als " + std::string(buf, end.ptr) + " gelesen.";
 }
 
 std::variant<geometry, refusal> make_geometry(const dialog_result& d) {

@@ -55,6 +55,10 @@ std::variant<geometry, refusal> make_geometry(const dialog_result& d);
 std::variant<geometry_f64, refusal> make_geometry_f64(const entries& e);
 // The refusal of a dialog whose read failed, if one did.
 std::variant<entries, refusal> entries_of(const dialog_result& d);
+// What the entry before a failed read was read as, a sentence for the refusal's line: the
+// mistake is often there ("-1,5" is read as -1, and the comma fails the next entry). Empty
+// when no read or the first one failed.
+std::string read_before_failure(const dialog_result& d);
 
 // The screen origin that centres the drawing on a canvas, in 16-bit screen arithmetic:
 // orgx = (width >> 1) - gr, orgy = (height >> 1) - (gr >> 1).
