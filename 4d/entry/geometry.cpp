@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "view/real_chars.hpp"
+
 namespace fourd {
 namespace {
 
@@ -76,9 +78,9 @@ std::string read_before_failure(const dialog_result& d) {
     if (i >= 5) {
         end = std::to_chars(buf, buf + sizeof buf, wholes[i - 5]);
     } else if (d.doubles) {
-        end = std::to_chars(buf, buf + sizeof buf, reals[i]);
+        end = real_to_chars(buf, buf + sizeof buf, reals[i]);
     } else {  // read in single precision: its shortest form
-        end = std::to_chars(buf, buf + sizeof buf, static_cast<float>(reals[i]));
+        end = real_to_chars(buf, buf + sizeof buf, static_cast<float>(reals[i]));
     }
     return quoted(i) + " wurde als " + std::string(buf, end.ptr) + " gelesen.";
 }
