@@ -15,6 +15,8 @@
 #include "display/explorer_window.hpp"
 #include "display/interrupt.hpp"
 #include "display/target.hpp"
+#include "draw_lit.hpp"
+#include "files/palette_file.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
@@ -46,7 +48,7 @@ int run(int argc, char** argv) {
         std::cerr << "4d: " << parsed.error << " " << options_hint << "\n";
         return 2;
     }
-    const options& opts = parsed.opts;
+    options opts = parsed.opts;
     if (opts.help) {
         std::cout << usage_text;
         return 0;
@@ -54,6 +56,23 @@ int run(int argc, char** argv) {
     if (opts.version) {
         std::cout << version_text;
         return 0;
+    }
+
+    // A palette that cannot be used, too.
+    if (opts.palette_file) {
+        auto read = palette_from_file(*opts.palette_file);
+        if (const auto* why = std::get_if<std::string>(&read)) {
+            std::cerr << "4d: Option --palette braucht eine GIMP-Palette (.gpl) mit 2 bis "
+                      << palette_colours_max << " Farben, nicht \"" << *opts.palette_file
+                      << "\": " << *why << ". " << options_hint << "\n";
+            return 2;
+        }
+        opts.palette = std::get<std::vector<rgb8>>(std::move(read));
+    }
+    // The lit picture is drawn into files only, so far.
+    if (opts.lit && !opts.png) {
+        std::cerr << "4d: Das beleuchtete Bild braucht bisher --png DATEI. " << options_hint << "\n";
+        return 2;
     }
 
     // A file that could never be written is refused before anyone types the entries.
@@ -115,6 +134,13 @@ int run(int argc, char** argv) {
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
+    if (v.lit) {
+        if (!target) {
+            std::cerr << "4d: Das beleuchtete Bild braucht bisher --png DATEI. " << options_hint << "\n";
+            return 2;
+        }
+        return draw_lit(opts, v, sm, *target);
+    }
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is

@@ -24,6 +24,17 @@ const char* const usage_text =
     "  --size BxH     B Punkte breit, H hoch, je 16 bis 8192 (Vorgabe: 640x480)\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
+    "\n"
+    "Beleuchtetes Bild (jede dieser Optionen schaltet es ein):\n"
+    "  --lit          den Koerper in Licht und Farbe zeigen, aus jeder Richtung\n"
+    "  --turn D,N     Drehung D um die z-Achse und Neigung N (-90 bis 90) in Grad\n"
+    "                 (Vorgabe 45,35.26: die Richtung des klassischen Bildes)\n"
+    "  --lens L       ortho (Parallelprojektion, Vorgabe) oder Bildwinkel in Grad\n"
+    "                 (10 bis 120, perspektivisch)\n"
+    "  --colour F     Farbe nach count (Zaehler, Vorgabe), depth (Tiefe) oder held\n"
+    "                 (festgehaltene Koordinate)\n"
+    "  --palette DATEI  die Farben aus einer GIMP-Palette (.gpl)\n"
+    "  --background H gradient (Verlauf, Vorgabe) oder transparent (RGBA)\n"
     "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
@@ -171,6 +182,44 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                           value + "\".";
                 return r;
             }
+        } else if (name == "--lit" && !has_value) {
+            r.opts.lit = true;
+        } else if (name == "--turn" || name == "--lens" || name == "--colour" ||
+                   name == "--background") {
+            if (!take_value()) return r;
+            r.opts.lit = true;
+            bool ok = false;
+            std::string_view wants;
+            if (name == "--turn") {
+                r.opts.turn = turn_named(value);
+                ok = r.opts.turn.has_value();
+                wants = turn_values;
+            } else if (name == "--lens") {
+                r.opts.lens = lens_named(value);
+                ok = r.opts.lens.has_value();
+                wants = lens_values;
+            } else if (name == "--colour") {
+                r.opts.colour = colour_named(value);
+                ok = r.opts.colour.has_value();
+                wants = colour_values;
+            } else {
+                ok = value == "gradient" || value == "transparent";
+                r.opts.transparent = value == "transparent";
+                wants = background_values;
+            }
+            if (!ok) {
+                r.error = "Option " + name + " braucht " + std::string(wants) + ", nicht \"" +
+                          value + "\".";
+                return r;
+            }
+        } else if (name == "--palette") {
+            if (!take_value()) return r;
+            if (value.empty()) {
+                r.error = "Option --palette braucht einen Dateinamen.";
+                return r;
+            }
+            r.opts.lit = true;
+            r.opts.palette_file = value;
         } else if (name == "--threads") {
             if (!take_value()) return r;
             unsigned n = 0;
@@ -237,6 +286,17 @@ view with_settings(view v, const options& o) {
     if (o.axes) v.axes = *o.axes;
     if (o.size) v.size = *o.size;
     if (o.numbers) v = with_precision(v, *o.numbers);
+    if (o.lit && !v.lit) v.lit.emplace();
+    if (v.lit) {
+        if (o.turn) {
+            v.lit->yaw = (*o.turn)[0];
+            v.lit->pitch = (*o.turn)[1];
+        }
+        if (o.lens) v.lit->lens = *o.lens;
+        if (o.colour) v.lit->colour = *o.colour;
+        if (o.transparent) v.lit->transparent = *o.transparent;
+        if (o.palette) v.lit->palette = *o.palette;
+    }
     return v;
 }
 

@@ -113,6 +113,10 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
 }
 
 std::string write_picture(const png_target& target, const screen& s, const picture_note& note) {
+    return write_beside(target, [&](std::FILE* f) { return write_png(f, s, note); });
+}
+
+std::string write_beside(const png_target& target, const std::function<std::string(std::FILE*)>& put) {
     std::string temp = target.folder + "/." + target.name + ".XXXXXX";
     const temp_file made = make_temp_file(temp);
     if (made.fd < 0) return file_error_text(errno);
@@ -137,7 +141,7 @@ std::string write_picture(const png_target& target, const screen& s, const pictu
         close(made.fd);
         return file_error_text(err);
     }
-    std::string reason = write_png(f, s, note);
+    std::string reason = put(f);
     if (reason.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0))
         reason = file_error_text(errno);
     if (std::fclose(f) != 0 && reason.empty()) reason = file_error_text(errno);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "display/display.hpp"
@@ -20,5 +21,9 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note);
 // once, each with a picture of its own. Returns why the picture could not be written, as a
 // phrase for "... geschrieben werden: <reason>.", or nothing.
 std::string write_picture(const png_target& target, const screen& s, const picture_note& note);
+
+// The same for any writer: put writes the file to the open stream and returns why it
+// failed, or nothing.
+std::string write_beside(const png_target& target, const std::function<std::string(std::FILE*)>& put);
 
 }  // namespace fourd
