@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "animate_lit.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
 #include "display/display.hpp"
@@ -115,6 +116,7 @@ int animate(const options& o, const animation_job& job, const view& first, bool 
             return 2;
         }
     }
+    if (frame_view(a, 0).lit) return animate_lit(o, a, job.gif);
 
     frame_schedule plan;
     plan.first = o.first_frame.value_or(0);

@@ -70,7 +70,7 @@ int run(int argc, char** argv) {
         opts.palette = std::get<std::vector<rgb8>>(std::move(read));
     }
     // The lit picture is drawn into files only, so far.
-    if (opts.lit && !opts.png) {
+    if (opts.lit && !opts.png && !opts.gif) {
         std::cerr << "4d: Das beleuchtete Bild braucht bisher --png DATEI. " << options_hint << "\n";
         return 2;
     }

@@ -43,7 +43,8 @@ const char* const usage_text =
     "                 einer Schleife (Leertaste haelt an, Pfeiltasten blaettern)\n"
     "  --sweep NAME=VON:BIS\n"
     "                 einen Wert des Dialogs gleichmaessig von VON bis BIS aendern;\n"
-    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals)\n"
+    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals);\n"
+    "                 yaw, pitch drehen das beleuchtete Bild (yaw=0:360: Drehteller)\n"
     "  --to DATEI     von der Ansicht davor gleichmaessig zur Ansicht aus DATEI\n"
     "                 (Schluesselbild, auch mehrmals)\n"
     "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
@@ -254,6 +255,7 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                     return r;
                 }
             r.opts.sweeps.push_back(*sw);
+            if (sw->entry == swept::yaw || sw->entry == swept::pitch) r.opts.lit = true;
         } else if (name == "--to" || name == "--gif") {
             if (!take_value()) return r;
             if (value.empty()) {

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "animation/frame_views.hpp"
 #include "files/gpl_palette.hpp"
 #include "options.hpp"
 #include "view/view.hpp"
@@ -147,6 +148,49 @@ TEST(GimpPalette, ReadsColoursAndRefusesWhatIsNoPalette) {
         const auto r = palette_of_gpl(text);
         EXPECT_TRUE(std::holds_alternative<std::string>(r)) << text.substr(0, 40);
     }
+}
+
+}  // namespace
+}  // namespace fourd
+
+namespace fourd {
+namespace {
+
+TEST(LitSweeps, YawAndPitchTurnTheCameraAndMakeTheFramesLit) {
+    ASSERT_TRUE(sweep_named("yaw=0:360"));
+    ASSERT_TRUE(sweep_named("pitch=-90:90"));
+    for (const char* bad : {"pitch=0:90.5", "pitch=-91:0", "yaw=0:1e9", "yaw=a:1", "roll=0:1"})
+        EXPECT_FALSE(sweep_named(bad)) << bad;
+    animation a;
+    a.frames = 5;
+    a.keys = {testing::typical_view()};
+    a.sweeps = {*sweep_named("yaw=0:360"), *sweep_named("pitch=10:-30")};
+    const view v = frame_view(a, 1);
+    ASSERT_TRUE(v.lit.has_value());
+    EXPECT_EQ(v.lit->yaw, 90);
+    EXPECT_EQ(v.lit->pitch, 0);
+    EXPECT_EQ(v.e, a.keys[0].e);
+    // Between two lit keys the camera turns; a classic animation stays classic.
+    view from = testing::typical_view(), to = from;
+    from.lit.emplace();
+    to.lit.emplace();
+    from.lit->yaw = 0;
+    to.lit->yaw = 100;
+    to.lit->pitch = -10;
+    from.lit->lens = 20;
+    to.lit->lens = 60;
+    animation keys;
+    keys.frames = 3;
+    keys.keys = {from, to};
+    const view mid = frame_view(keys, 1);
+    EXPECT_EQ(mid.lit->yaw, 50);
+    EXPECT_EQ(mid.lit->lens, 40);
+    EXPECT_DOUBLE_EQ(mid.lit->pitch, (35.26 - 10) / 2);
+    animation classic;
+    classic.frames = 3;
+    classic.keys = {testing::typical_view()};
+    classic.sweeps = {*sweep_named("w=0:1")};
+    EXPECT_FALSE(frame_view(classic, 1).lit.has_value());
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ public:
 private:
     std::vector<rgbf> linear_;
 };
-// The program's palette: from deep blue through teal and green to gold and coral.
+// The program's palette: from deep blue through teal and green to gold and amber; with
+// --colour count the body's core (the count inskin) is amber, its outer layers green to blue.
 const std::vector<rgb8>& default_palette();
 
 struct lighting {
