@@ -63,6 +63,9 @@ const char* const usage_text =
     "Durch die vierte Dimension: 48 Bilder, w von -1 bis 1, als GIF-Film:\n"
     "  4d --from bild.png --frames 48 --sweep w=-1:1 --gif film.gif\n"
     "\n"
+    "Beleuchtet, einmal rundherum gedreht (48 Bilder, 7.5 Grad je Bild):\n"
+    "  4d --from bild.png --frames 48 --sweep yaw=0:352.5 --gif dreh.gif\n"
+    "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
     "verfuegbar, 128+N beendet durch Signal N.\n";

@@ -180,6 +180,12 @@ void solid_body::keep_layer(int bk) {
                     any |= near != 0;
                 }
             if (!any && kd != block_kind::mixed) continue;
+            for (int n = 0; n < 512; ++n)
+                if (v.solid_at(static_cast<unsigned>(n))) {
+                    const int i = n & 7, j = n >> 3 & 7, k = n >> 6;
+                    v.pairs |= std::uint64_t{1} << ((i >> 1) | (j >> 1) << 2 | (k >> 1) << 4);
+                    v.quads = static_cast<std::uint8_t>(v.quads | 1u << ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2));
+                }
             v.first = static_cast<std::uint32_t>(pool_.size());
             unsigned before = 0;
             for (int w = 0; w < 8; ++w) {

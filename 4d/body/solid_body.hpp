@@ -81,20 +81,32 @@ public:
     void finish();
 
 private:
+public:
+    // A kept block's voxels. Its cells of 2 x 2 x 2 and 4 x 4 x 4 voxels that hold a solid
+    // one are marked, so that a walk can pass the others at once.
     struct voxels {
         std::uint64_t solid[8];
+        std::uint64_t pairs;       // cell (i, j, k) of 2^3 at bit i | j << 2 | k << 4
+        std::uint8_t quads;        // cell (i, j, k) of 4^3 at bit i | j << 1 | k << 2
         std::uint64_t near[8];     // the voxels whose counts are kept, in pool_ in order
         std::uint32_t first;       // where in pool_
         std::uint16_t before[8];   // near bits in the words before
+        bool solid_at(unsigned n) const { return (solid[n >> 6] >> (n & 63)) & 1u; }
     };
+    // The kept voxels of a mixed block (bi, bj, bk).
+    const voxels& mixed_block(int bi, int bj, int bk) const {
+        return kept_[static_cast<std::size_t>(index_[block_at(bi, bj, bk)])];
+    }
+    static unsigned within(int i, int j, int k) {
+        return static_cast<unsigned>((i & 7) | (j & 7) << 3 | (k & 7) << 6);
+    }
+
+private:
     std::size_t block_at(int bi, int bj, int bk) const {
         return (static_cast<std::size_t>(bk) * static_cast<std::size_t>(bny_) +
                 static_cast<std::size_t>(bj)) *
                    static_cast<std::size_t>(bnx_) +
                static_cast<std::size_t>(bi);
-    }
-    static unsigned within(int i, int j, int k) {
-        return static_cast<unsigned>((i & 7) | (j & 7) << 3 | (k & 7) << 6);
     }
     block_kind kind_or_empty(int bi, int bj, int bk) const;
     void classify_layer(int bk);

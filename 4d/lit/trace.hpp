@@ -166,7 +166,7 @@ inline voxel_hit trace_reference(const solid_body& b, const ray3& r, double t_mi
     return {};
 }
 
-// Empty regions and blocks at once.
+// Empty regions and blocks at once; within a mixed block, its empty cells of 4^3 and 2^3.
 inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0) {
     voxel_walk w;
     if (!w.start(b.extent(), r, t_min)) return {};
@@ -176,14 +176,29 @@ inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0
             if (!w.leave_cell(region_shift)) return {};
             continue;
         }
-        const block_kind kd = b.kind_of_block(v[0] >> block_shift, v[1] >> block_shift,
-                                              v[2] >> block_shift);
+        const int bi = v[0] >> block_shift, bj = v[1] >> block_shift, bk = v[2] >> block_shift;
+        const block_kind kd = b.kind_of_block(bi, bj, bk);
         if (kd == block_kind::empty) {
             if (!w.leave_cell(block_shift)) return {};
             continue;
         }
-        if (kd == block_kind::full || b.solid(v[0], v[1], v[2])) return w.hit();
-        if (!w.step()) return {};
+        if (kd == block_kind::full) return w.hit();
+        const solid_body::voxels& m = b.mixed_block(bi, bj, bk);
+        // Within the block until the walk leaves it.
+        while ((v[0] >> block_shift) == bi && (v[1] >> block_shift) == bj &&
+               (v[2] >> block_shift) == bk) {
+            const int i = v[0] & 7, j = v[1] & 7, k = v[2] & 7;
+            bool more;
+            if (!((m.quads >> ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2)) & 1u)) {
+                more = w.leave_cell(2);
+            } else if (!((m.pairs >> ((i >> 1) | (j >> 1) << 2 | (k >> 1) << 4)) & 1u)) {
+                more = w.leave_cell(1);
+            } else {
+                if (m.solid_at(static_cast<unsigned>(i | j << 3 | k << 6))) return w.hit();
+                more = w.step();
+            }
+            if (!more) return {};
+        }
     }
 }
 
