@@ -24,11 +24,8 @@ struct frame {
 
     double property(const voxel_hit& h) const {
         switch (r.settings.colour) {
-            case colour_by::count: {
-                const int span = body.inskin() - body.outskin();
-                if (span <= 0) return 1;
-                return static_cast<double>(body.count(h.v[0], h.v[1], h.v[2]) - body.outskin()) / span;
-            }
+            case colour_by::count:
+                return count_in_palette(body, h.v);
             case colour_by::depth:
                 return (h.t - depth_near) / depth_span;
             case colour_by::held:
@@ -114,6 +111,13 @@ std::uint8_t* row_of(rgb_picture& p, int y) {
 }
 
 }  // namespace
+
+double count_in_palette(const solid_body& b, const int v[3]) {
+    // The layers of the set: from the outermost (a count of outskin) to the core (inskin).
+    const int span = b.inskin() - b.outskin();
+    if (span <= 0) return 1;
+    return static_cast<double>(b.count(v[0], v[1], v[2]) - b.outskin()) / span;
+}
 
 double held_in_palette(const sampling& sm) {
     return std::clamp((placement_of(sm).held + 2.5) / 5, 0.0, 1.0);

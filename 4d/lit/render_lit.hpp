@@ -38,6 +38,8 @@ struct lit_request {
 // Where the held coordinate lies in the palette: its value over -2.5 ... 2.5 (the w
 // entry's range in the dialog).
 double held_in_palette(const sampling& sm);
+// Where a surface voxel's count lies in the palette (colour_by::count).
+double count_in_palette(const solid_body& b, const int v[3]);
 
 rgb_picture render_lit_reference(const solid_body& body, const lit_request& r);
 // Nothing when cancelled.

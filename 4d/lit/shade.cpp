@@ -113,7 +113,7 @@ rgbf shade(const surface& s, rgbf albedo, const lighting& l) {
     const double fill = std::max(0.0, dot(s.normal, l.fill));
     const double sky = 0.6 + 0.4 * dot(s.normal, l.sky);
     const double open = s.open;
-    const double diffuse = 1.05 * key * (0.55 + 0.45 * open) + 0.28 * fill * open + 0.42 * sky * open * open;
+    const double diffuse = 0.95 * key * (0.45 + 0.55 * open) + 0.22 * fill * open + 0.32 * sky * open * open;
     vec3 h = unit({l.key[0] + l.back[0], l.key[1] + l.back[1], l.key[2] + l.back[2]});
     const double spec = 0.16 * std::pow(std::max(0.0, dot(s.normal, h)), 40.0) * s.lit;
     const auto f = [&](float a) { return static_cast<float>(a * diffuse + spec); };
