@@ -166,13 +166,16 @@ void solid_body::keep_layer(int bk) {
             voxels v;
             std::memset(&v, 0, sizeof v);
             bool any = false;
-            for (int kk = 0; kk < block_side; ++kk)
-                for (int jj = 0; jj < block_side; ++jj) {
+            // Only voxels of the cube: a block at its far sides reaches beyond it.
+            const int width = std::min(block_side, e_.nx - i0);
+            const std::uint64_t inside = (std::uint64_t{1} << width) - 1;
+            for (int kk = 0; kk < std::min(block_side, e_.nz - k0); ++kk)
+                for (int jj = 0; jj < std::min(block_side, e_.ny - j0); ++jj) {
                     std::uint32_t around = 0;
                     for (int da = -1; da <= 1; ++da)
                         for (int db = -1; db <= 1; ++db) around |= surface[kk + 2 + da][jj + 2 + db];
                     around |= (around << 1) | (around >> 1);
-                    const std::uint64_t near = (around >> 2) & 0xffu;
+                    const std::uint64_t near = (around >> 2) & inside;
                     const std::uint64_t solid = (s[kk + 2][jj + 2] >> 2) & 0xffu;
                     const unsigned at = static_cast<unsigned>(jj << 3 | kk << 6);
                     v.near[at >> 6] |= near << (at & 63);
@@ -183,7 +186,6 @@ void solid_body::keep_layer(int bk) {
             for (int n = 0; n < 512; ++n)
                 if (v.solid_at(static_cast<unsigned>(n))) {
                     const int i = n & 7, j = n >> 3 & 7, k = n >> 6;
-                    v.pairs |= std::uint64_t{1} << ((i >> 1) | (j >> 1) << 2 | (k >> 1) << 4);
                     v.quads = static_cast<std::uint8_t>(v.quads | 1u << ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2));
                 }
             v.first = static_cast<std::uint32_t>(pool_.size());

@@ -82,11 +82,10 @@ public:
 
 private:
 public:
-    // A kept block's voxels. Its cells of 2 x 2 x 2 and 4 x 4 x 4 voxels that hold a solid
-    // one are marked, so that a walk can pass the others at once.
+    // A kept block's voxels. Its cells of 4 x 4 x 4 voxels that hold a solid one are marked,
+    // so that a walk can pass the others at once.
     struct voxels {
         std::uint64_t solid[8];
-        std::uint64_t pairs;       // cell (i, j, k) of 2^3 at bit i | j << 2 | k << 4
         std::uint8_t quads;        // cell (i, j, k) of 4^3 at bit i | j << 1 | k << 2
         std::uint64_t near[8];     // the voxels whose counts are kept, in pool_ in order
         std::uint32_t first;       // where in pool_

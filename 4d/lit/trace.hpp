@@ -36,6 +36,7 @@ public:
         for (int a = 0; a < 3; ++a) {
             o_[a] = r.origin[static_cast<std::size_t>(a)];
             const double d = r.dir[static_cast<std::size_t>(a)];
+            d_[a] = d;
             step_[a] = d > 0 ? 1 : d < 0 ? -1 : 0;
             n_[a] = n[a];
             if (step_[a] == 0) {
@@ -98,7 +99,7 @@ public:
                 const double tb = plane_t(b, plane);
                 return tb < t || (tb == t && b < x);
             };
-            const double p = o_[b] + t / inv_[b];
+            const double p = o_[b] + t * d_[b];
             int e;
             if (step_[b] > 0) {
                 e = !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
@@ -151,7 +152,7 @@ private:
         return best;
     }
 
-    double o_[3] = {0, 0, 0}, inv_[3] = {0, 0, 0}, t_ = 0;
+    double o_[3] = {0, 0, 0}, d_[3] = {0, 0, 0}, inv_[3] = {0, 0, 0}, t_ = 0;
     int v_[3] = {0, 0, 0}, step_[3] = {0, 0, 0}, n_[3] = {0, 0, 0}, face_ = 0;
 };
 
@@ -166,7 +167,8 @@ inline voxel_hit trace_reference(const solid_body& b, const ray3& r, double t_mi
     return {};
 }
 
-// Empty regions and blocks at once; within a mixed block, its empty cells of 4^3 and 2^3.
+// Empty regions and blocks at once; within a mixed block, its empty cells of 4^3 (smaller
+// cells cost more to leave than to walk through).
 inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0) {
     voxel_walk w;
     if (!w.start(b.extent(), r, t_min)) return {};
@@ -191,8 +193,6 @@ inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0
             bool more;
             if (!((m.quads >> ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2)) & 1u)) {
                 more = w.leave_cell(2);
-            } else if (!((m.pairs >> ((i >> 1) | (j >> 1) << 2 | (k >> 1) << 4)) & 1u)) {
-                more = w.leave_cell(1);
             } else {
                 if (m.solid_at(static_cast<unsigned>(i | j << 3 | k << 6))) return w.hit();
                 more = w.step();
