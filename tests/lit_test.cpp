@@ -286,6 +286,42 @@ TEST(Trace, FastMeetsTheVoxelTheReferenceMeets) {
     }
 }
 
+// Rays through the corners and edges of voxels, where planes of two or three axes lie at
+// exactly the same distance: the fast walk must break each tie as the reference does.
+TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
+    for (const std::string& text : bodies) {
+        SCOPED_TRACE(text);
+        const solid_body b = body_of(sampling_of_text(text));
+        const body_extent e = b.extent();
+        const double s3 = 1 / std::sqrt(3.0), s2 = 1 / std::sqrt(2.0);
+        const vec3 dirs[] = {{s3, s3, s3},   {-s3, s3, s3}, {s3, -s3, -s3}, {-s3, -s3, -s3},
+                             {s2, s2, 0},    {0, -s2, s2},  {-s2, 0, -s2},  {s3, s3, -s3}};
+        int hits = 0, rays = 0;
+        for (const vec3& d : dirs)
+            for (int u = -e.nx; u <= e.nx; u += 1)
+                for (int w = -e.nz; w <= e.nz; w += 3)
+                    for (const double frac : {0.0, 0.5, 0.25}) {
+                        // Start far out along -d from a point with the same fraction on
+                        // every axis, so that each axis crosses its planes in step.
+                        ray3 r;
+                        r.dir = d;
+                        const vec3 p = {u + frac, w + frac, (u + w) / 2 + frac};
+                        for (std::size_t a = 0; a < 3; ++a) r.origin[a] = p[a] - 4.0 * e.nx * (d[a] > 0 ? 1 : d[a] < 0 ? -1 : 0);
+                        const voxel_hit ref = trace_reference(b, r), fast = trace_fast(b, r);
+                        ++rays;
+                        ASSERT_EQ(ref.found, fast.found) << u << "," << w;
+                        if (!ref.found) continue;
+                        ++hits;
+                        ASSERT_EQ(ref.v[0], fast.v[0]) << u << "," << w;
+                        ASSERT_EQ(ref.v[1], fast.v[1]) << u << "," << w;
+                        ASSERT_EQ(ref.v[2], fast.v[2]) << u << "," << w;
+                        ASSERT_EQ(ref.t, fast.t);
+                        ASSERT_EQ(ref.face, fast.face);
+                    }
+        EXPECT_GT(rays, 0);
+    }
+}
+
 std::vector<std::uint8_t> first_difference(const rgb_picture& a, const rgb_picture& b, int& at) {
     at = -1;
     for (std::size_t i = 0; i < a.bytes.size() && i < b.bytes.size(); ++i)
