@@ -20,13 +20,6 @@ namespace {
 
 constexpr int fps_default = 25;
 
-// What decides the body: the view without its camera, light and canvas.
-view body_part(view v) {
-    v.lit.reset();
-    v.size = {};
-    return v;
-}
-
 }  // namespace
 
 int animate_lit(const options& o, const animation& a, const std::optional<png_target>& gif) {
@@ -44,10 +37,10 @@ int animate_lit(const options& o, const animation& a, const std::optional<png_ta
     for (int k = first; k <= last; ++k) {
         const view v = frame_view(a, k);
         const sampling sm = std::get<sampling>(make_sampling(v));
-        if (!body || !(body_part(v) == made_for)) {
+        if (!body || !(body_of_view(v) == made_for)) {
             body.reset();
             body = make_solid_body(sm, team);
-            made_for = body_part(v);
+            made_for = body_of_view(v);
         }
         const lit_request r = lit_request_of(v, sm);
         rgb_picture p;

@@ -13,14 +13,6 @@
 
 namespace fourd {
 
-lit_request lit_request_of(const view& v, const sampling& sm) {
-    lit_request r;
-    r.settings = v.lit ? *v.lit : lit_settings{};
-    r.size = v.size;
-    r.held = held_in_palette(sm);
-    return r;
-}
-
 int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target) {
     rgb_picture picture;
     {

@@ -13,8 +13,4 @@ namespace fourd {
 // Returns the exit status.
 int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target);
 
-// The request that draws a lit view's picture.
-struct lit_request;
-lit_request lit_request_of(const view& v, const sampling& sm);
-
 }  // namespace fourd

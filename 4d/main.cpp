@@ -69,12 +69,6 @@ int run(int argc, char** argv) {
         }
         opts.palette = std::get<std::vector<rgb8>>(std::move(read));
     }
-    // The lit picture is drawn into files only, so far.
-    if (opts.lit && !opts.png && !opts.gif) {
-        std::cerr << "4d: Das beleuchtete Bild braucht bisher --png DATEI. " << options_hint << "\n";
-        return 2;
-    }
-
     // A file that could never be written is refused before anyone types the entries.
     std::optional<png_target> target;
     if (opts.png && !opts.frames) {
@@ -134,13 +128,8 @@ int run(int argc, char** argv) {
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
-    if (v.lit) {
-        if (!target) {
-            std::cerr << "4d: Das beleuchtete Bild braucht bisher --png DATEI. " << options_hint << "\n";
-            return 2;
-        }
-        return draw_lit(opts, v, sm, *target);
-    }
+    // A lit file; a lit window grows the classic picture first, then shows the lit one.
+    if (v.lit && target) return draw_lit(opts, v, sm, *target);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is

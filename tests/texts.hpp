@@ -133,6 +133,8 @@ inline const std::string help_without_font =
     "+ / -                Seite halbieren / verdoppeln, um die Mitte des Wuerfels\n"
     "Mausrad              ebenso, um den Punkt unter dem Zeiger\n"
     "Linksklick           Wuerfel um den Punkt unter dem Zeiger zentrieren\n"
+    "l                    beleuchtetes Bild ein / aus\n"
+    "Ziehen (links)       im beleuchteten Bild: den Koerper drehen\n"
     "x / y / z            die Achse von der anderen Seite sehen\n"
     "m                    Menge: minus, plus, both\n"
     "a                    Achsen: die festgehaltene Koordinate wechseln\n"

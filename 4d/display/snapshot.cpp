@@ -21,7 +21,7 @@ constexpr int most_numbers = 1'000'000;
 
 // The picture in a new hidden file of the folder, entered with the interruption handler:
 // its name and place in the handler's table, or why not (in why).
-temp_file written_apart(const screen& s, const picture_note& note, const std::string& folder,
+temp_file written_apart(const std::function<std::string(std::FILE*)>& put, const std::string& folder,
                         std::string& temp, std::string& why) {
     temp = folder + "/.4d-XXXXXX";
     const temp_file made = make_temp_file(temp);
@@ -36,7 +36,7 @@ temp_file written_apart(const screen& s, const picture_note& note, const std::st
         why = file_error_text(errno);
         close(made.fd);
     } else {
-        why = write_png(f, s, note);
+        why = put(f);
         if (why.empty() && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) why = file_error_text(errno);
         if (std::fclose(f) != 0 && why.empty()) why = file_error_text(errno);
     }
@@ -56,9 +56,14 @@ std::string snapshot_name(int number) {
 
 snapshot save_snapshot(const screen& s, const picture_note& note, const std::string& folder,
                        int from) {
+    return save_snapshot([&](std::FILE* f) { return write_png(f, s, note); }, folder, from);
+}
+
+snapshot save_snapshot(const std::function<std::string(std::FILE*)>& put, const std::string& folder,
+                       int from) {
     snapshot r;
     std::string temp;
-    const temp_file made = written_apart(s, note, folder, temp, r.why);
+    const temp_file made = written_apart(put, folder, temp, r.why);
     if (made.fd < 0) return r;
     for (int n = std::max(from, 1); n < most_numbers; ++n) {
         const std::string name = snapshot_name(n);

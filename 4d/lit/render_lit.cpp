@@ -119,6 +119,26 @@ double count_in_palette(const solid_body& b, const int v[3]) {
     return static_cast<double>(b.count(v[0], v[1], v[2]) - b.outskin()) / span;
 }
 
+lit_request lit_request_of(const view& v, const sampling& sm) {
+    lit_request r;
+    r.settings = v.lit ? *v.lit : lit_settings{};
+    r.size = v.size;
+    r.held = held_in_palette(sm);
+    return r;
+}
+
+lit_request coarse(lit_request r) {
+    r.size = {std::max(1, r.size.width / 2), std::max(1, r.size.height / 2)};
+    r.samples = 1;
+    return r;
+}
+
+view body_of_view(view v) {
+    v.lit.reset();
+    v.size = {};
+    return v;
+}
+
 double held_in_palette(const sampling& sm) {
     return std::clamp((placement_of(sm).held + 2.5) / 5, 0.0, 1.0);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "body/solid_body.hpp"
+#include "entry/geometry.hpp"
 #include "view/view.hpp"
 
 namespace fourd {
@@ -40,6 +41,14 @@ struct lit_request {
 double held_in_palette(const sampling& sm);
 // Where a surface voxel's count lies in the palette (colour_by::count).
 double count_in_palette(const solid_body& b, const int v[3]);
+
+// The request that draws a lit view (v.lit; the defaults when it has none) of sampling sm.
+lit_request lit_request_of(const view& v, const sampling& sm);
+// A quick picture of the same framing while the body turns: half the size, one ray a pixel.
+lit_request coarse(lit_request r);
+// What decides the body: the view without its camera, light and canvas. Two views with the
+// same body_of_view share one solid body.
+view body_of_view(view v);
 
 rgb_picture render_lit_reference(const solid_body& body, const lit_request& r);
 // Nothing when cancelled.
