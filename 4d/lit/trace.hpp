@@ -59,17 +59,21 @@ public:
             const double p = o_[a] + t0 * r.dir[static_cast<std::size_t>(a)];
             v_[a] = !(p > 0) ? 0 : p >= n[a] - 1 ? n[a] - 1 : static_cast<int>(std::floor(p));
         }
+        next_planes();
         return true;
     }
 
     // Into the next voxel; false when that leaves the cube.
     bool step() {
-        const int a = next_axis();
-        const double t = plane_t(a, next_plane(a));
+        int a = 0;
+        if (tn_[1] < tn_[a]) a = 1;
+        if (tn_[2] < tn_[a]) a = 2;
+        const double t = tn_[a];
         if (t == std::numeric_limits<double>::infinity()) return false;
         v_[a] += step_[a];
         t_ = t;
         face_ = a;
+        tn_[a] = plane_t(a, next_plane(a));
         return v_[a] >= 0 && v_[a] < n_[a];
     }
 
@@ -118,6 +122,7 @@ public:
         // A cell may reach beyond the cube: the reference has left it then.
         for (int a = 0; a < 3; ++a)
             if (v_[a] < 0 || v_[a] >= n_[a]) return false;
+        next_planes();
         return true;
     }
 
@@ -139,20 +144,13 @@ private:
         return (static_cast<double>(plane) - o_[a]) * inv_[a];
     }
     int next_plane(int a) const { return step_[a] > 0 ? v_[a] + 1 : v_[a]; }
-    int next_axis() const {
-        int best = 0;
-        double bt = plane_t(0, next_plane(0));
-        for (int a = 1; a < 3; ++a) {
-            const double t = plane_t(a, next_plane(a));
-            if (t < bt) {
-                bt = t;
-                best = a;
-            }
-        }
-        return best;
+    // The distances to the next plane of each axis, kept from step to step (each the same
+    // number plane_t gives: computed from the plane's index, not summed).
+    void next_planes() {
+        for (int a = 0; a < 3; ++a) tn_[a] = plane_t(a, next_plane(a));
     }
 
-    double o_[3] = {0, 0, 0}, d_[3] = {0, 0, 0}, inv_[3] = {0, 0, 0}, t_ = 0;
+    double o_[3] = {0, 0, 0}, d_[3] = {0, 0, 0}, inv_[3] = {0, 0, 0}, tn_[3] = {0, 0, 0}, t_ = 0;
     int v_[3] = {0, 0, 0}, step_[3] = {0, 0, 0}, n_[3] = {0, 0, 0}, face_ = 0;
 };
 
