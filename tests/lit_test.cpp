@@ -254,6 +254,21 @@ TEST(Silhouette, AlongEachAxisIsTheShadowOfTheSolidVoxels) {
     }
 }
 
+// Whether both walks meet the same voxel along the ray, at the same distance, through the
+// same face; counts the rays that meet one.
+::testing::AssertionResult same_hit(const solid_body& b, const ray3& r, int& hits) {
+    const voxel_hit a = trace_reference(b, r), f = trace_fast(b, r);
+    if (a.found != f.found) return ::testing::AssertionFailure() << "found " << a.found << " " << f.found;
+    if (!a.found) return ::testing::AssertionSuccess();
+    ++hits;
+    if (a.v[0] != f.v[0] || a.v[1] != f.v[1] || a.v[2] != f.v[2] || a.t != f.t || a.face != f.face)
+        return ::testing::AssertionFailure()
+               << "reference " << a.v[0] << "," << a.v[1] << "," << a.v[2] << " at " << a.t << " face "
+               << a.face << ", fast " << f.v[0] << "," << f.v[1] << "," << f.v[2] << " at " << f.t
+               << " face " << f.face;
+    return ::testing::AssertionSuccess();
+}
+
 // Rays of every direction, through bodies with every kind of block: the fast walk meets the
 // voxel the reference meets, at the same distance.
 TEST(Trace, FastMeetsTheVoxelTheReferenceMeets) {
@@ -267,18 +282,8 @@ TEST(Trace, FastMeetsTheVoxelTheReferenceMeets) {
             const camera cam(turned(t[0], t[1], t[2]), e, {61, 47});
             for (int y = 0; y < 47; ++y)
                 for (int x = 0; x < 61; ++x)
-                    for (const double d : {0.5, 0.0, 0.25}) {
-                        const ray3 r = cam.ray_at(x + d, y + d);
-                        const voxel_hit a = trace_reference(b, r), f = trace_fast(b, r);
-                        ASSERT_EQ(a.found, f.found) << x << "," << y;
-                        if (!a.found) continue;
-                        ++hits;
-                        ASSERT_EQ(a.v[0], f.v[0]);
-                        ASSERT_EQ(a.v[1], f.v[1]);
-                        ASSERT_EQ(a.v[2], f.v[2]);
-                        ASSERT_EQ(a.t, f.t);
-                        ASSERT_EQ(a.face, f.face);
-                    }
+                    for (const double d : {0.5, 0.0, 0.25})
+                        ASSERT_TRUE(same_hit(b, cam.ray_at(x + d, y + d), hits)) << x << "," << y;
         }
         if (text.find("outskin=30") == std::string::npos) {
             EXPECT_GT(hits, 0);
@@ -307,18 +312,13 @@ TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
                         r.dir = d;
                         const vec3 p = {u + frac, w + frac, (u + w) / 2 + frac};
                         for (std::size_t a = 0; a < 3; ++a) r.origin[a] = p[a] - 4.0 * e.nx * (d[a] > 0 ? 1 : d[a] < 0 ? -1 : 0);
-                        const voxel_hit ref = trace_reference(b, r), fast = trace_fast(b, r);
                         ++rays;
-                        ASSERT_EQ(ref.found, fast.found) << u << "," << w;
-                        if (!ref.found) continue;
-                        ++hits;
-                        ASSERT_EQ(ref.v[0], fast.v[0]) << u << "," << w;
-                        ASSERT_EQ(ref.v[1], fast.v[1]) << u << "," << w;
-                        ASSERT_EQ(ref.v[2], fast.v[2]) << u << "," << w;
-                        ASSERT_EQ(ref.t, fast.t);
-                        ASSERT_EQ(ref.face, fast.face);
+                        ASSERT_TRUE(same_hit(b, r, hits)) << u << "," << w;
                     }
         EXPECT_GT(rays, 0);
+        if (text.find("outskin=30") == std::string::npos) {
+            EXPECT_GT(hits, 0);
+        }
     }
 }
 
