@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,17 +70,26 @@ int main(int argc, char** argv) {
     const sampling sm = std::get<sampling>(make_sampling(v));
 
     workers all(threads.front());
+    // The body built from the stream, the time in its sink apart.
+    solid_body built(extent_of(sm), sm.inskin, sm.outskin);
+    double building = 0;
     auto t = clock_type::now();
-    count_slices(sm, all, [](const count_slice&) { return true; });
-    const double counting = seconds_since(t);
+    count_slices(sm, all, [&](const count_slice& c) {
+        const auto s = clock_type::now();
+        built.add(c);
+        building += seconds_since(s);
+        return true;
+    });
+    const double counting = seconds_since(t) - building;
     t = clock_type::now();
-    const auto body = make_solid_body(sm, all);
-    const double with_body = seconds_since(t);
+    built.finish();
+    building += seconds_since(t);
+    const std::optional<solid_body> body = std::move(built);
     std::printf("gr %d, %d/%d, %dx%d, turn %g,%g\n", gr, inskin, outskin, size.width, size.height,
                 lit.yaw, lit.pitch);
     std::printf("counts (count_slices, %u threads): %.3f s\n", threads.front(), counting);
-    std::printf("counts and solid body:            %.3f s (the body alone %.3f s), %.1f MB, %zu blocks kept\n",
-                with_body, with_body - counting, body->bytes() / 1e6, body->kept_blocks());
+    std::printf("solid body (one thread):          %.3f s, %.1f MB, %zu blocks kept\n", building,
+                body->bytes() / 1e6, body->kept_blocks());
 
     lit_request r;
     r.settings = lit;

@@ -100,13 +100,15 @@ std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {
         &bits_[layer % 3][(static_cast<std::size_t>(k & 7) * static_cast<std::size_t>(e_.ny) +
                            static_cast<std::size_t>(j)) *
                           static_cast<std::size_t>(row_words_)];
-    std::uint32_t out = 0;
-    for (int b = 0; b < 12; ++b) {
-        const int i = i0 + b;
-        if (i < 0 || i >= e_.nx) continue;
-        out |= static_cast<std::uint32_t>((row[i >> 6] >> (i & 63)) & 1u) << b;
-    }
-    return out;
+    // 64 bits from voxel i on (i >= 0); the bits beyond the row's end are 0.
+    const auto from = [&](int i) {
+        const int w = i >> 6, shift = i & 63;
+        const std::uint64_t lo = w < row_words_ ? row[w] >> shift : 0;
+        const std::uint64_t hi = shift && w + 1 < row_words_ ? row[w + 1] << (64 - shift) : 0;
+        return lo | hi;
+    };
+    const std::uint64_t bits = i0 >= 0 ? from(i0) : from(0) << -i0;
+    return static_cast<std::uint32_t>(bits & 0xfffu);
 }
 
 const std::int16_t& solid_body::held_count(int i, int j, int k) const {
@@ -180,14 +182,14 @@ void solid_body::keep_layer(int bk) {
                     const unsigned at = static_cast<unsigned>(jj << 3 | kk << 6);
                     v.near[at >> 6] |= near << (at & 63);
                     v.solid[at >> 6] |= solid << (at & 63);
+                    // The cells of 4^3: the row's low and high four voxels.
+                    const unsigned quad = static_cast<unsigned>((jj >> 2) << 1 | (kk >> 2) << 2);
+                    if (solid & 0x0fu) v.quads = static_cast<std::uint8_t>(v.quads | 1u << quad);
+                    if (solid & 0xf0u) v.quads = static_cast<std::uint8_t>(v.quads | 2u << quad);
                     any |= near != 0;
                 }
             if (!any && kd != block_kind::mixed) continue;
-            for (int n = 0; n < 512; ++n)
-                if (v.solid_at(static_cast<unsigned>(n))) {
-                    const int i = n & 7, j = n >> 3 & 7, k = n >> 6;
-                    v.quads = static_cast<std::uint8_t>(v.quads | 1u << ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2));
-                }
+
             v.first = static_cast<std::uint32_t>(pool_.size());
             unsigned before = 0;
             for (int w = 0; w < 8; ++w) {
