@@ -3,7 +3,9 @@
 // solid voxels, and the fast renderer against the reference for a table of views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "entry/geometry.hpp"
 #include "lit/camera.hpp"
 #include "lit/render_lit.hpp"
+#include "lit/shade.hpp"
 #include "lit/trace.hpp"
 #include "picture/projection.hpp"
 #include "picture/workers.hpp"
@@ -320,6 +323,99 @@ TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
             EXPECT_GT(hits, 0);
         }
     }
+}
+
+// A ball of radius 20 whose counts fall off outside it as escape counts do: where a ray
+// meets it, the normal there is the ball's, within a few degrees, not the face of the voxel
+// it meets.
+TEST(Shade, NormalsFollowTheSurfaceNotTheVoxelFaces) {
+    const body_extent e{49, 48, 48};
+    const std::int16_t inskin = 40, outskin = 20;
+    const vec3 centre = {24.5, 24, 24};
+    solid_body ball(e, inskin, outskin);
+    std::vector<std::int16_t> counts(e.slice_voxels());
+    count_slice s;
+    s.extent = e;
+    for (int k = 0; k < e.nz; ++k) {
+        for (int j = 0; j < e.ny; ++j)
+            for (int i = 0; i < e.nx; ++i) {
+                const double d = std::hypot(i + 0.5 - centre[0], j + 0.5 - centre[1], k + 0.5 - centre[2]);
+                counts[static_cast<std::size_t>(j) * e.nx + i] =
+                    static_cast<std::int16_t>(d <= 20 ? inskin : std::max(0.0, outskin - 4 * (d - 20)));
+            }
+        s.k = k;
+        s.counts = counts;
+        ball.add(s);
+    }
+    ball.finish();
+    auto degrees = [](const vec3& a, const vec3& b) {
+        const double c = std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0);
+        return std::acos(c) * 180 / 3.14159265358979323846;
+    };
+    int rays = 0;
+    double worst = 0, mean = 0, mean_voxel = 0, mean_face = 0;
+    for (const auto& t : {std::array<double, 2>{45, 35.26}, {0, 0}, {20, 70}, {-100, -30}}) {
+        const camera cam(turned(t[0], t[1]), e, {64, 64});
+        for (int y = 0; y < 64; y += 3)
+            for (int x = 0; x < 64; x += 3) {
+                const ray3 r = cam.ray_at(x + 0.5, y + 0.5);
+                const voxel_hit h = trace_reference(ball, r);
+                if (!h.found) continue;
+                const vec3 at = {r.origin[0] + h.t * r.dir[0], r.origin[1] + h.t * r.dir[1],
+                                 r.origin[2] + h.t * r.dir[2]};
+                vec3 truth = {at[0] - centre[0], at[1] - centre[1], at[2] - centre[2]};
+                const double len = std::sqrt(truth[0] * truth[0] + truth[1] * truth[1] + truth[2] * truth[2]);
+                for (double& c : truth) c /= len;
+                const vec3 voxel = surface_normal(ball, h.v, h.face, r.dir);
+                const vec3 n = normal_at(ball, at, voxel);
+                vec3 face{0, 0, 0};
+                face[static_cast<std::size_t>(h.face)] = r.dir[static_cast<std::size_t>(h.face)] > 0 ? -1 : 1;
+                const double off = degrees(n, truth), face_off = degrees(face, truth);
+                worst = std::max(worst, off);
+                mean += off;
+                mean_voxel += degrees(voxel, truth);
+                mean_face += face_off;
+                ++rays;
+            }
+    }
+    ASSERT_GT(rays, 250);
+    mean /= rays;
+    mean_voxel /= rays;
+    mean_face /= rays;
+    // On average within a few degrees, nowhere far off (the steps of the voxels leave some);
+    // the faces of the voxels, what a picture without the field would show, are far off.
+    EXPECT_LT(mean, 6.0);
+    EXPECT_LT(worst, 20.0);
+    EXPECT_LT(mean_voxel, 6.0);  // the voxel's, for its occlusion and shadow
+    EXPECT_GT(mean_face, 15.0);
+
+    // Not flat over a voxel's face: along a line of rays a tenth of a voxel apart the normal
+    // changes from ray to ray, where the voxels' own normals stay the same over each voxel.
+    const camera close(turned(30, 20), e, {256, 256});
+    int steps = 0, same = 0, same_voxel = 0;
+    bool before = false;
+    vec3 last{}, last_voxel{};
+    for (double x = 40; x < 216; x += 0.25) {
+        const ray3 r = close.ray_at(x, 128.3);
+        const voxel_hit h = trace_reference(ball, r);
+        if (!h.found) {
+            before = false;
+            continue;
+        }
+        const vec3 at = {r.origin[0] + h.t * r.dir[0], r.origin[1] + h.t * r.dir[1], r.origin[2] + h.t * r.dir[2]};
+        const vec3 voxel = surface_normal(ball, h.v, h.face, r.dir), n = normal_at(ball, at, voxel);
+        if (before) {
+            ++steps;
+            same += n == last;
+            same_voxel += voxel == last_voxel;
+        }
+        before = true;
+        last = n;
+        last_voxel = voxel;
+    }
+    ASSERT_GT(steps, 100);
+    EXPECT_LT(same, steps / 10);
+    EXPECT_GT(same_voxel, steps / 2);
 }
 
 std::vector<std::uint8_t> first_difference(const rgb_picture& a, const rgb_picture& b, int& at) {

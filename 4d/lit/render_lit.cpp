@@ -76,6 +76,9 @@ void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace) {
                             memo.s[memo.n++] = s;
                         }
                     }
+                    const vec3 at = {ray.origin[0] + h.t * ray.dir[0], ray.origin[1] + h.t * ray.dir[1],
+                                     ray.origin[2] + h.t * ray.dir[2]};
+                    s.normal = normal_at(f.body, at, s.normal);
                     c = shade(s, f.palette.at(f.property(h)), f.light);
                     ++covered;
                 } else if (!transparent) {

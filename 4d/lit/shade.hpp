@@ -5,7 +5,8 @@
 //
 // Normals come from the field min(count, outskin) / outskin around the voxel (1 inside the
 // body, falling off with the counts outside it), by central differences over 3 x 3 x 3
-// voxels: they follow the surface, not the voxel faces. The lights sit with the camera (a
+// voxels: they follow the surface, not the voxel faces. The light uses the normal at the
+// point the ray meets (normal_at), the occlusion and the shadow the voxel's. The lights sit with the camera (a
 // key light above left with shadows, a soft fill from the right, a sky from above), so every
 // side of a turning body is lit alike, as on a turntable.
 #pragma once
@@ -49,6 +50,11 @@ struct surface {
 };
 
 vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& dir);
+// The normal at a point of the surface itself: surface_normal's gradients of the eight voxels
+// around it, interpolated between their centres, so that the light runs smoothly over a
+// voxel's face and from one voxel to the next. voxel_normal (surface_normal of the voxel hit) stands
+// in where the field is flat, and keeps it facing the way the ray came.
+vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal);
 float openness(const solid_body& b, const int v[3], const vec3& n);
 
 template <class Trace>
