@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "animate_lit.hpp"
 #include "animation/alongside.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
@@ -122,6 +123,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
             return 2;
         }
     }
+    if (frame_view(a, 0).lit) return animate_lit(o, a, job.gif);
 
     frame_schedule plan;
     plan.first = o.first_frame.value_or(0);

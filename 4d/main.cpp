@@ -16,6 +16,8 @@
 #include "display/interrupt.hpp"
 #include "display/picture_thread.hpp"
 #include "display/target.hpp"
+#include "draw_lit.hpp"
+#include "files/palette_file.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
@@ -45,7 +47,7 @@ int run(int argc, char** argv) {
         std::cerr << "4d: " << parsed.error << " " << options_hint << "\n";
         return 2;
     }
-    const options& opts = parsed.opts;
+    options opts = parsed.opts;
     if (opts.help) {
         std::cout << usage_text;
         return 0;
@@ -55,6 +57,17 @@ int run(int argc, char** argv) {
         return 0;
     }
 
+    // A palette that cannot be used, too.
+    if (opts.palette_file) {
+        auto read = palette_from_file(*opts.palette_file);
+        if (const auto* why = std::get_if<std::string>(&read)) {
+            std::cerr << "4d: Option --palette braucht eine GIMP-Palette (.gpl) mit 2 bis "
+                      << palette_colours_max << " Farben, nicht \"" << *opts.palette_file
+                      << "\": " << *why << ". " << options_hint << "\n";
+            return 2;
+        }
+        opts.palette = std::get<std::vector<rgb8>>(std::move(read));
+    }
     // A file that could never be written is refused before anyone types the entries.
     std::optional<png_target> target;
     if (opts.png && !opts.frames) {
@@ -124,6 +137,8 @@ int run(int argc, char** argv) {
     }
     const sampling sm = std::get<sampling>(made);
     if (!no_window.empty()) return end_without_window(no_window, hint);
+    // A lit file; a lit window grows the classic picture first, then shows the lit one.
+    if (v.lit && target) return draw_lit(opts, v, sm, *target);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is

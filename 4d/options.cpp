@@ -29,6 +29,17 @@ const char* const usage_text =
     "                 (239 fuer 640x480, 539 fuer 1920x1080)\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
+    "\n"
+    "Beleuchtetes Bild (jede dieser Optionen schaltet es ein):\n"
+    "  --lit          den Koerper in Licht und Farbe zeigen, aus jeder Richtung\n"
+    "  --turn D,N     Drehung D um die z-Achse und Neigung N (-90 bis 90) in Grad\n"
+    "                 (Vorgabe 45,35.26: die Richtung des klassischen Bildes)\n"
+    "  --lens L       ortho (Parallelprojektion, Vorgabe) oder Bildwinkel in Grad\n"
+    "                 (10 bis 120, perspektivisch)\n"
+    "  --colour F     Farbe nach count (Zaehler, Vorgabe), depth (Tiefe) oder held\n"
+    "                 (festgehaltene Koordinate)\n"
+    "  --palette DATEI  die Farben aus einer GIMP-Palette (.gpl)\n"
+    "  --background H gradient (Verlauf, Vorgabe) oder transparent (RGBA)\n"
     "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
@@ -37,7 +48,8 @@ const char* const usage_text =
     "                 einer Schleife (Leertaste haelt an, Pfeiltasten blaettern)\n"
     "  --sweep NAME=VON:BIS\n"
     "                 einen Wert des Dialogs gleichmaessig von VON bis BIS aendern;\n"
-    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals)\n"
+    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals);\n"
+    "                 yaw, pitch drehen das beleuchtete Bild (yaw=0:360: Drehteller)\n"
     "  --to DATEI     von der Ansicht davor gleichmaessig zur Ansicht aus DATEI\n"
     "                 (Schluesselbild, auch mehrmals)\n"
     "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
@@ -72,6 +84,9 @@ const char* const usage_text =
     "\n"
     "Durch die vierte Dimension: 48 Bilder, w von -1 bis 1, als GIF-Film:\n"
     "  4d --from bild.png --frames 48 --sweep w=-1:1 --gif film.gif\n"
+    "\n"
+    "Beleuchtet, einmal rundherum gedreht (48 Bilder, 7.5 Grad je Bild):\n"
+    "  4d --from bild.png --frames 48 --sweep yaw=0:352.5 --gif dreh.gif\n"
     "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
@@ -214,6 +229,44 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                           value + "\".";
                 return r;
             }
+        } else if (name == "--lit" && !has_value) {
+            r.opts.lit = true;
+        } else if (name == "--turn" || name == "--lens" || name == "--colour" ||
+                   name == "--background") {
+            if (!take_value()) return r;
+            r.opts.lit = true;
+            bool ok = false;
+            std::string_view wants;
+            if (name == "--turn") {
+                r.opts.turn = turn_named(value);
+                ok = r.opts.turn.has_value();
+                wants = turn_values;
+            } else if (name == "--lens") {
+                r.opts.lens = lens_named(value);
+                ok = r.opts.lens.has_value();
+                wants = lens_values;
+            } else if (name == "--colour") {
+                r.opts.colour = colour_named(value);
+                ok = r.opts.colour.has_value();
+                wants = colour_values;
+            } else {
+                ok = value == "gradient" || value == "transparent";
+                r.opts.transparent = value == "transparent";
+                wants = background_values;
+            }
+            if (!ok) {
+                r.error = "Option " + name + " braucht " + std::string(wants) + ", nicht \"" +
+                          value + "\".";
+                return r;
+            }
+        } else if (name == "--palette") {
+            if (!take_value()) return r;
+            if (value.empty()) {
+                r.error = "Option --palette braucht einen Dateinamen.";
+                return r;
+            }
+            r.opts.lit = true;
+            r.opts.palette_file = value;
         } else if (name == "--threads") {
             if (!take_value()) return r;
             unsigned n = 0;
@@ -248,6 +301,7 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                     return r;
                 }
             r.opts.sweeps.push_back(*sw);
+            if (sw->entry == swept::yaw || sw->entry == swept::pitch) r.opts.lit = true;
         } else if (name == "--to" || name == "--gif") {
             if (!take_value()) return r;
             if (value.empty()) {
@@ -280,6 +334,17 @@ view with_settings(view v, const options& o) {
     if (o.axes) v.axes = *o.axes;
     if (o.size) v.size = *o.size;
     if (o.numbers) v = with_precision(v, *o.numbers);
+    if (o.lit && !v.lit) v.lit.emplace();
+    if (v.lit) {
+        if (o.turn) {
+            v.lit->yaw = (*o.turn)[0];
+            v.lit->pitch = (*o.turn)[1];
+        }
+        if (o.lens) v.lit->lens = *o.lens;
+        if (o.colour) v.lit->colour = *o.colour;
+        if (o.transparent) v.lit->transparent = *o.transparent;
+        if (o.palette) v.lit->palette = *o.palette;
+    }
     return v;
 }
 

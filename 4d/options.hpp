@@ -3,6 +3,7 @@
 // sense there are refused without it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ struct options {
     std::optional<fourd::axes> axes;
     std::optional<precision> numbers;
     std::optional<canvas> size;
+    // The lit picture: --lit, or any of its settings.
+    bool lit = false;
+    std::optional<std::array<double, 2>> turn;  // yaw, pitch
+    std::optional<double> lens;
+    std::optional<colour_by> colour;
+    std::optional<bool> transparent;
+    std::optional<std::string> palette_file;     // --palette FILE, read by the caller
+    std::optional<std::vector<rgb8>> palette;    // its colours, once read
     // An animation: this many frames, and what changes from one to the next.
     std::optional<int> frames;
     std::vector<sweep> sweeps;

@@ -1,7 +1,8 @@
 // Fuzzes the view's text form: any bytes are read without harm and either refused, with a
 // reason in printable characters, or taken as a view; whatever is taken is written and
 // read again to the identical view, bit for bit, and the identical text. A view moved to
-// fixed point (as --precision fix13 moves a double view) reads back as well.
+// fixed point (as --precision fix13 moves a double view) reads back as well. A lit view's
+// settings are within their limits.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -32,7 +33,7 @@ bool same(const view& a, const view& b) {
 // Written and read again: the same view and the same text.
 void reads_back(const view& v) {
     const std::string text = text_of(v);
-    require(text.size() < 400);
+    require(text.size() <= view_text_max);
     const auto again = view_of_text(text);
     require(std::holds_alternative<view>(again));
     require(same(std::get<view>(again), v));
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double r : {v.e.fxecke, v.e.fyecke, v.e.fzecke, v.e.fwecke, v.e.fseite}) {
         require(std::isfinite(r));
         if (v.numbers == precision::fix13) require(static_cast<double>(static_cast<float>(r)) == r);
+    }
+    if (v.lit) {
+        require(v.lit->pitch >= -90 && v.lit->pitch <= 90 && std::isfinite(v.lit->yaw));
+        require(v.lit->lens == 0 || (v.lit->lens >= lens_min && v.lit->lens <= lens_max));
+        require(v.lit->palette.empty() ||
+                (v.lit->palette.size() >= 2 && v.lit->palette.size() <= palette_colours_max));
     }
     reads_back(v);
 

@@ -62,6 +62,17 @@ inline const std::string usage =
     "                 (239 fuer 640x480, 539 fuer 1920x1080)\n"
     "  --threads N    mit N Threads rechnen (Vorgabe: alle Prozessorkerne)\n"
     "  --reference    langsam, Voxel fuer Voxel rechnen (Vergleichsweg)\n"
+    "\n"
+    "Beleuchtetes Bild (jede dieser Optionen schaltet es ein):\n"
+    "  --lit          den Koerper in Licht und Farbe zeigen, aus jeder Richtung\n"
+    "  --turn D,N     Drehung D um die z-Achse und Neigung N (-90 bis 90) in Grad\n"
+    "                 (Vorgabe 45,35.26: die Richtung des klassischen Bildes)\n"
+    "  --lens L       ortho (Parallelprojektion, Vorgabe) oder Bildwinkel in Grad\n"
+    "                 (10 bis 120, perspektivisch)\n"
+    "  --colour F     Farbe nach count (Zaehler, Vorgabe), depth (Tiefe) oder held\n"
+    "                 (festgehaltene Koordinate)\n"
+    "  --palette DATEI  die Farben aus einer GIMP-Palette (.gpl)\n"
+    "  --background H gradient (Verlauf, Vorgabe) oder transparent (RGBA)\n"
     "  -h, --help     diese Hilfe zeigen\n"
     "  --version      die Version zeigen\n"
     "\n"
@@ -70,7 +81,8 @@ inline const std::string usage =
     "                 einer Schleife (Leertaste haelt an, Pfeiltasten blaettern)\n"
     "  --sweep NAME=VON:BIS\n"
     "                 einen Wert des Dialogs gleichmaessig von VON bis BIS aendern;\n"
-    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals)\n"
+    "                 NAME: x, y, z, w, seite, inskin, outskin, gr (auch mehrmals);\n"
+    "                 yaw, pitch drehen das beleuchtete Bild (yaw=0:360: Drehteller)\n"
     "  --to DATEI     von der Ansicht davor gleichmaessig zur Ansicht aus DATEI\n"
     "                 (Schluesselbild, auch mehrmals)\n"
     "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
@@ -106,6 +118,9 @@ inline const std::string usage =
     "Durch die vierte Dimension: 48 Bilder, w von -1 bis 1, als GIF-Film:\n"
     "  4d --from bild.png --frames 48 --sweep w=-1:1 --gif film.gif\n"
     "\n"
+    "Beleuchtet, einmal rundherum gedreht (48 Bilder, 7.5 Grad je Bild):\n"
+    "  4d --from bild.png --frames 48 --sweep yaw=0:352.5 --gif dreh.gif\n"
+    "\n"
     "Ende-Status: 0 Bild fertig, 1 Fehler beim Rechnen oder Schreiben (etwa zu wenig\n"
     "Speicher), 2 Aufruf, Eingabe oder Bilddatei ungueltig, 255 Grafik nicht\n"
     "verfuegbar, 128+N beendet durch Signal N.\n";
@@ -138,6 +153,8 @@ inline const std::string help_without_font =
     "+ / -                Seite halbieren / verdoppeln, um die Mitte des Wuerfels\n"
     "Mausrad              ebenso, um den Punkt unter dem Zeiger\n"
     "Linksklick           Wuerfel um den Punkt unter dem Zeiger zentrieren\n"
+    "l                    beleuchtetes Bild ein / aus\n"
+    "Ziehen (links)       im beleuchteten Bild: den Koerper drehen\n"
     "x / y / z            die Achse von der anderen Seite sehen\n"
     "m                    Menge: minus, plus, both\n"
     "a                    Achsen: die festgehaltene Koordinate wechseln\n"
@@ -226,8 +243,9 @@ inline std::string count_wanted(const std::string& option, int most, const std::
            ", nicht \"" + value + "\".";
 }
 inline const std::string sweep_values =
-    "NAME=VON:BIS mit NAME aus x, y, z, w, seite, inskin, outskin, gr und zwei Zahlen VON und "
-    "BIS (fuer inskin, outskin und gr ganze Zahlen von -32768 bis 32767)";
+    "NAME=VON:BIS mit NAME aus x, y, z, w, seite, inskin, outskin, gr, yaw, pitch und zwei "
+    "Zahlen VON und BIS (fuer inskin, outskin und gr ganze Zahlen von -32768 bis 32767, fuer "
+    "pitch von -90 bis 90)";
 inline std::string swept_twice(const std::string& name) {
     return "4d: Option --sweep nennt " + name + " zweimal.";
 }

@@ -10,8 +10,8 @@
 namespace fourd {
 namespace {
 
-constexpr std::array<std::string_view, 8> swept_names = {"x",     "y",      "z",       "w",
-                                                         "seite", "inskin", "outskin", "gr"};
+constexpr std::array<std::string_view, 10> swept_names = {
+    "x", "y", "z", "w", "seite", "inskin", "outskin", "gr", "yaw", "pitch"};
 
 bool whole_entry(swept e) { return e == swept::inskin || e == swept::outskin || e == swept::gr; }
 
@@ -59,6 +59,12 @@ void interpolate(view& v, const view& a, const view& b, std::int64_t num, std::i
         v.e.*o = static_cast<std::int32_t>(nearest_whole(between(a.e.*o, b.e.*o, num, den)));
     for (std::int16_t entries::*w : {&entries::inskin, &entries::outskin, &entries::gr})
         v.e.*w = static_cast<std::int16_t>(nearest_whole(between(a.e.*w, b.e.*w, num, den)));
+    if (v.lit && a.lit && b.lit) {
+        v.lit->yaw = between(a.lit->yaw, b.lit->yaw, num, den);
+        v.lit->pitch = between(a.lit->pitch, b.lit->pitch, num, den);
+        // Orthographic at either end stays so.
+        if (a.lit->lens != 0 && b.lit->lens != 0) v.lit->lens = between(a.lit->lens, b.lit->lens, num, den);
+    }
 }
 
 }  // namespace
@@ -79,6 +85,12 @@ std::optional<sweep> sweep_named(std::string_view text) {
     if (whole_entry(*entry))
         for (const double v : {*from, *to})
             if (nearest_whole(v) < INT16_MIN || nearest_whole(v) > INT16_MAX) return std::nullopt;
+    if (*entry == swept::pitch)
+        for (const double v : {*from, *to})
+            if (v < -90 || v > 90) return std::nullopt;
+    if (*entry == swept::yaw)
+        for (const double v : {*from, *to})
+            if (std::fabs(v) > 1e6) return std::nullopt;
     return sweep{*entry, *from, *to};
 }
 
@@ -118,6 +130,10 @@ view frame_view(const animation& a, int k) {
         const double at = between(s.from, s.to, den > 0 ? k : 0, den > 0 ? den : 1);
         if (double* r = real_of(v.e, s.entry)) *r = as_entered(at, v.numbers);
         if (std::int16_t* w = whole_of(v.e, s.entry)) *w = static_cast<std::int16_t>(nearest_whole(at));
+        if (s.entry == swept::yaw || s.entry == swept::pitch) {
+            if (!v.lit) v.lit.emplace();
+            (s.entry == swept::yaw ? v.lit->yaw : v.lit->pitch) = at;
+        }
     }
     return v;
 }

@@ -22,7 +22,8 @@
 namespace fourd {
 
 // The entries a sweep may move.
-enum class swept { x, y, z, w, seite, inskin, outskin, gr };
+// yaw and pitch turn the camera of the lit picture (and make an animation lit).
+enum class swept { x, y, z, w, seite, inskin, outskin, gr, yaw, pitch };
 
 struct sweep {
     swept entry = swept::x;
@@ -40,8 +41,9 @@ std::string_view name_of(swept e);
 
 // What --sweep takes, for its refusal.
 inline constexpr std::string_view sweep_values =
-    "NAME=VON:BIS mit NAME aus x, y, z, w, seite, inskin, outskin, gr und zwei Zahlen VON "
-    "und BIS (fuer inskin, outskin und gr ganze Zahlen von -32768 bis 32767)";
+    "NAME=VON:BIS mit NAME aus x, y, z, w, seite, inskin, outskin, gr, yaw, pitch und zwei "
+    "Zahlen VON und BIS (fuer inskin, outskin und gr ganze Zahlen von -32768 bis 32767, fuer "
+    "pitch von -90 bis 90)";
 
 struct animation {
     int frames = 1;
@@ -50,6 +52,7 @@ struct animation {
 };
 
 // The view of frame k, 0 <= k < frames. The keys must agree in their settings (key_mismatch).
+// Between two lit keys the camera turns too (yaw, pitch and lens move evenly).
 view frame_view(const animation& a, int k);
 
 // Where a key's settings differ from those of the key before it: keys[key] has

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "display/help_overlay.hpp"
+#include "display/lit_thread.hpp"
 #include "display/picture_thread.hpp"
 #include "display/progress.hpp"
 #include "display/snapshot.hpp"
@@ -23,6 +26,7 @@
 #include "explore/help_text.hpp"
 #include "explore/moves.hpp"
 #include "explore/title.hpp"
+#include "files/rgb_png.hpp"
 #include "picture/pick.hpp"
 #include "terminal/prompt_line.hpp"
 #include "view/view_text.hpp"
@@ -41,11 +45,19 @@ public:
              picture_walk walk)
         : w_(w), sdl_(w.sdl()), current_(first), requested_(first),
           shown_(first), shown_sm_(std::get<sampling>(make_sampling(first))), front_(picture),
-          help_(w.sdl()), pictures_(team, [f = &w.sdl()] {
+          help_(w.sdl()), lit_(team.size(), [f = &w.sdl()] {
               SDL_Event e{};
               e.type = picture_event;
               f->PushEvent(&e);  // safe from any thread
-          }, std::move(walk)) {}
+          }), pictures_(team, [f = &w.sdl()] {
+              SDL_Event e{};
+              e.type = picture_event;
+              f->PushEvent(&e);  // safe from any thread
+          }, std::move(walk)) {
+        // A lit view's first picture grew classic in the window; the lit one follows.
+        shown_.lit.reset();
+        if (first.lit) last_lit_ = *first.lit;
+    }
 
     int run() {
         if (isatty(STDERR_FILENO) == 1)
@@ -53,6 +65,7 @@ public:
                       << "4d: Das Bild ist fertig; h zeigt die Tasten, q oder Escape schliesst "
                          "das Fenster.\n";
         sdl_.StartTextInput();
+        if (current_ != shown_) ask();
         SDL_Event e;
         while (sdl_.WaitEvent(&e)) {
             // All events that are there, then the newest view: a burst of keys makes one
@@ -63,10 +76,8 @@ public:
                     return 0;
                 }
             } while (sdl_.PollEvent(&e));
-            if (current_ != requested_) {
-                requested_ = current_;
-                pictures_.request(current_, std::get<sampling>(make_sampling(current_)));
-            }
+            // A coarse picture asked for while the body turned is refined once it rests.
+            if (current_ != requested_ || (requested_coarse_ && !dragging_)) ask();
             if (changed_) {
                 const std::string t = title_of(current_, note_);
                 if (t != title_) w_.set_title(title_ = t);
@@ -76,6 +87,16 @@ public:
     }
 
 private:
+    void ask() {
+        requested_ = current_;
+        const sampling sm = std::get<sampling>(make_sampling(current_));
+        requested_coarse_ = current_.lit && dragging_;
+        if (current_.lit)
+            lit_.request(current_, sm, requested_coarse_);
+        else
+            pictures_.request(current_, sm);
+    }
+
     // False when the program is to end.
     bool handle(const SDL_Event& e) {
         switch (e.type) {
@@ -99,7 +120,23 @@ private:
                 break;
             case SDL_MOUSEWHEEL: wheel(e.wheel); break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) click(e.button.x, e.button.y);
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (current_.lit) {
+                    // In the lit picture the left button turns the body.
+                    dragging_ = true;
+                    drag_x_ = e.button.x;
+                    drag_y_ = e.button.y;
+                } else {
+                    click(e.button.x, e.button.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+                break;
+            case SDL_MOUSEMOTION:
+                if (dragging_ && current_.lit) turn(e.motion.x - drag_x_, e.motion.y - drag_y_);
+                drag_x_ = e.motion.x;
+                drag_y_ = e.motion.y;
                 break;
             default:
                 if (e.type == picture_event) picture_done();
@@ -151,12 +188,43 @@ private:
             case 's': save(); break;
             case 'p': print(); break;
             case 'h': toggle_help(); break;
+            case 'l': switch_light(); break;
             default: break;
         }
     }
 
+    // Classic and lit in turn; the lit settings are kept for the next time.
+    void switch_light() {
+        view v = current_;
+        if (v.lit) {
+            last_lit_ = *v.lit;
+            v.lit.reset();
+        } else {
+            v.lit = last_lit_;
+        }
+        take({true, v, v.lit ? "Beleuchtet: die linke Maustaste dreht den Koerper." : ""});
+    }
+
+    // A drag of (dx, dy) points: a quarter of a degree a point, the yaw with the pointer's
+    // way to the right, the pitch with its way down; angles kept to hundredths of a degree.
+    void turn(int dx, int dy) {
+        if (dx == 0 && dy == 0) return;
+        view v = current_;
+        const auto hundredths = [](double d) { return std::round(d * 100) / 100; };
+        v.lit->yaw = hundredths(std::remainder(v.lit->yaw + 0.25 * dx, 360.0));
+        v.lit->pitch = hundredths(std::clamp(v.lit->pitch + 0.25 * dy, -90.0, 90.0));
+        // One step back goes to before the drag, not to each point of it.
+        changed_ = true;
+        if (!turning_from_) {
+            turning_from_ = current_;
+            history_.push_back(current_);
+        }
+        current_ = v;
+    }
+
     // The point of the solid voxel under a point of the window, in the picture shown.
     std::optional<std::array<double, 4>> point_under(int x, int y) const {
+        if (shown_.lit) return std::nullopt;  // the lit picture has no voxels to pick
         const auto px = w_.canvas_pixel(x, y);
         if (!px) return std::nullopt;
         const auto v = voxel_at(shown_sm_, front_, (*px)[0], (*px)[1]);
@@ -185,6 +253,7 @@ private:
 
     // A move's outcome: the new view, or what is said instead.
     void take(const outcome& o) {
+        turning_from_.reset();
         if (!o.accepted) {
             note(o.note, true);
             return;
@@ -229,12 +298,16 @@ private:
 
     // The current view's picture in a new file: now, or once it is complete.
     void save() {
-        if (shown_ != current_) {
+        if (shown_ != current_ || shown_coarse_) {
             save_wanted_ = true;
             return;
         }
         save_wanted_ = false;
-        const snapshot s = save_snapshot(front_, {entries_text(shown_), text_of(shown_)}, ".", next_number_);
+        const picture_note n{entries_text(shown_), text_of(shown_)};
+        const snapshot s =
+            shown_.lit ? save_snapshot([&](std::FILE* f) { return write_rgb_png(f, lit_front_, n); }, ".",
+                                       next_number_)
+                       : save_snapshot(front_, n, ".", next_number_);
         if (s.name.empty()) {
             note("Das Bild konnte nicht gespeichert werden: " + s.why + ".", true);
         } else {
@@ -252,8 +325,20 @@ private:
         if (auto f = pictures_.take(front_)) {
             shown_ = f->v;
             shown_sm_ = f->sm;
+            shown_coarse_ = false;
             present();
             if (save_wanted_ && shown_ == current_) save();
+        }
+        if (auto f = lit_.take(lit_front_)) {
+            shown_ = f->v;
+            shown_coarse_ = f->coarse;
+            present();
+            if (save_wanted_ && shown_ == current_ && !shown_coarse_) save();
+        }
+        if (const auto why = lit_.failure()) {
+            note("Das Bild konnte nicht berechnet werden: " + *why + "; die Ansicht bleibt.", true);
+            current_ = requested_ = shown_;
+            save_wanted_ = false;
         }
         if (const auto why = pictures_.failure()) {
             note("Das Bild konnte nicht berechnet werden: " + *why + "; die Ansicht bleibt.", true);
@@ -262,7 +347,12 @@ private:
         }
     }
 
-    void present() { w_.present(front_, help_shown_ ? &help_ : nullptr); }
+    void present() {
+        if (shown_.lit)
+            w_.present(lit_front_, help_shown_ ? &help_ : nullptr);
+        else
+            w_.present(front_, help_shown_ ? &help_ : nullptr);
+    }
 
     sdl_window& w_;
     const sdl_functions& sdl_;
@@ -278,6 +368,15 @@ private:
     help_overlay help_;
     bool save_wanted_ = false;
     int next_number_ = 1;
+    // The lit picture: the one shown (a coarse one while the body turns), the settings the
+    // l key brings back, the drag of the left button.
+    rgb_picture lit_front_;
+    bool shown_coarse_ = false, requested_coarse_ = false;
+    lit_settings last_lit_;
+    bool dragging_ = false;
+    int drag_x_ = 0, drag_y_ = 0;
+    std::optional<view> turning_from_;
+    lit_thread lit_;           // stopped after the classic one, before what it reports to goes
     picture_thread pictures_;  // last: stopped first, before what it reports to goes
 };
 

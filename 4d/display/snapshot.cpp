@@ -29,6 +29,11 @@ std::string snapshot_name(int number) {
 
 snapshot save_snapshot(const screen& s, const picture_note& note, const std::string& folder,
                        int from) {
+    return save_snapshot([&](std::FILE* f) { return write_png(f, s, note); }, folder, from);
+}
+
+snapshot save_snapshot(const std::function<std::string(std::FILE*)>& put, const std::string& folder,
+                       int from) {
     snapshot r;
     // The picture in a new hidden file of the folder, with the usual permissions; removed
     // on every way out (files/replace_file.hpp).
@@ -37,7 +42,7 @@ snapshot save_snapshot(const screen& s, const picture_note& note, const std::str
         r.why = apart.why_not();
         return r;
     }
-    r.why = write_png(apart.file(), s, note);
+    r.why = put(apart.file());
     if (r.why.empty()) r.why = apart.finish();
     if (!r.why.empty()) return r;
     const std::string& temp = apart.temp_path();

@@ -5,6 +5,8 @@
 // never take the same name and no file ever holds half a picture.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "display/display.hpp"
@@ -21,6 +23,11 @@ struct snapshot {
 // from: the number to try first (a window counts on from its last file).
 snapshot save_snapshot(const screen& s, const picture_note& note, const std::string& folder = ".",
                        int from = 1);
+
+// The same for any picture: put writes it to the open stream and returns why it failed, or
+// nothing (the lit picture, files/rgb_png.hpp).
+snapshot save_snapshot(const std::function<std::string(std::FILE*)>& put, const std::string& folder,
+                       int from);
 
 // "4d-0007.png" for 7.
 std::string snapshot_name(int number);

@@ -265,15 +265,41 @@ void sdl_window::present(const screen& s, help_overlay* help) {
         }
         sdl_.UnlockTexture(texture_);
     }
+    show(help, nullptr);
+}
+
+void sdl_window::show(help_overlay* help, const SDL_Rect* part) {
     sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl_.RenderClear(renderer_);
     const SDL_Rect to = picture_rect();
-    sdl_.RenderCopy(renderer_, texture_, nullptr, &to);
+    sdl_.RenderCopy(renderer_, texture_, part, &to);
     if (help) {
         const canvas out = output_size();
         help->draw(renderer_, out.width, out.height);
     }
     sdl_.RenderPresent(renderer_);
+}
+
+void sdl_window::present(const rgb_picture& p, help_overlay* help) {
+    // The texture keeps the canvas's size; a coarse picture fills its top left part and is
+    // stretched over the whole.
+    if ((p.width > width_ || p.height > height_ || width_ == 0) && !make_texture(p.width, p.height)) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect part{0, 0, p.width, p.height};
+    if (sdl_.LockTexture(texture_, &part, &pixels, &pitch) == 0) {
+        const int ch = p.channels();
+        for (int y = 0; y < p.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * pitch);
+            const std::uint8_t* from = &p.bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) *
+                                                static_cast<std::size_t>(ch)];
+            for (int x = 0; x < p.width; ++x, from += ch)
+                row[x] = 0xff000000u | std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+        }
+        sdl_.UnlockTexture(texture_);
+    }
+    show(help, &part);
 }
 
 void sdl_window::clear() {

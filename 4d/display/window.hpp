@@ -13,6 +13,7 @@
 
 #include "display/display.hpp"
 #include "display/sdl.hpp"
+#include "lit/render_lit.hpp"
 #include "picture/screen.hpp"
 #include "view/view.hpp"
 
@@ -36,6 +37,9 @@ public:
     // Shows the screen, the help over it when given. A screen of another size than the last
     // one gets a texture of its size first.
     void present(const screen& s, help_overlay* help = nullptr);
+    // The same for a lit picture (a coarse one may be smaller than the canvas: it is shown
+    // at the canvas's size).
+    void present(const rgb_picture& p, help_overlay* help = nullptr);
     void clear();
     void set_title(const std::string& title);
     void hide();
@@ -50,6 +54,8 @@ public:
 private:
     bool make_texture(int width, int height);
     SDL_Rect picture_rect() const;
+    // The texture (or its part) over the picture's place, the help over it.
+    void show(help_overlay* help, const SDL_Rect* part);
 
     const sdl_functions& sdl_;
     SDL_Window* window_;

@@ -17,6 +17,8 @@ inline constexpr std::string_view help_lines[] = {
     "+ / -                Seite halbieren / verdoppeln, um die Mitte des Wuerfels",
     "Mausrad              ebenso, um den Punkt unter dem Zeiger",
     "Linksklick           Wuerfel um den Punkt unter dem Zeiger zentrieren",
+    "l                    beleuchtetes Bild ein / aus",
+    "Ziehen (links)       im beleuchteten Bild: den Koerper drehen",
     "x / y / z            die Achse von der anderen Seite sehen",
     "m                    Menge: minus, plus, both",
     "a                    Achsen: die festgehaltene Koordinate wechseln",

@@ -96,6 +96,100 @@ std::string name_of(const canvas& c) {
     return std::to_string(c.width) + "x" + std::to_string(c.height);
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 3> colour_names = {"count", "depth", "held"};
+
+std::optional<double> finite_real(std::string_view s) {
+    double v = 0;
+    const auto [end, ec] = real_from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+void put_shortest(std::string& s, double v) {
+    char buf[64];
+    const auto r = real_to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string_view name_of(colour_by c) { return colour_names[static_cast<std::size_t>(c)]; }
+std::optional<colour_by> colour_named(std::string_view name) {
+    return named<colour_by>(colour_names, name);
+}
+
+std::optional<std::array<double, 2>> turn_named(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto yaw = finite_real(text.substr(0, comma));
+    const auto pitch = finite_real(text.substr(comma + 1));
+    if (!yaw || !pitch || *pitch < -90 || *pitch > 90 || std::fabs(*yaw) > 1e6) return std::nullopt;
+    return std::array<double, 2>{*yaw, *pitch};
+}
+
+std::optional<double> lens_named(std::string_view text) {
+    if (text == "ortho") return 0.0;
+    const auto d = finite_real(text);
+    if (!d || *d < lens_min || *d > lens_max) return std::nullopt;
+    return *d;
+}
+
+std::string turn_name(const lit_settings& l) {
+    std::string s;
+    put_shortest(s, l.yaw);
+    s += ',';
+    put_shortest(s, l.pitch);
+    return s;
+}
+
+std::string lens_name(const lit_settings& l) {
+    if (l.lens == 0) return "ortho";
+    std::string s;
+    put_shortest(s, l.lens);
+    return s;
+}
+
+std::optional<std::vector<rgb8>> palette_named(std::string_view text) {
+    std::vector<rgb8> p;
+    while (true) {
+        if (text.size() < 6 || p.size() == palette_colours_max) return std::nullopt;
+        int d[6];
+        for (int i = 0; i < 6; ++i)
+            if ((d[i] = hex_digit(text[static_cast<std::size_t>(i)])) < 0) return std::nullopt;
+        p.push_back({static_cast<std::uint8_t>(d[0] * 16 + d[1]),
+                     static_cast<std::uint8_t>(d[2] * 16 + d[3]),
+                     static_cast<std::uint8_t>(d[4] * 16 + d[5])});
+        if (text.size() == 6) break;
+        if (text[6] != ',') return std::nullopt;
+        text.remove_prefix(7);
+    }
+    if (p.size() < 2) return std::nullopt;
+    return p;
+}
+
+std::string palette_name(const std::vector<rgb8>& p) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string s;
+    for (const rgb8 c : p) {
+        if (!s.empty()) s += ',';
+        for (const int v : {c.r, c.g, c.b}) {
+            s += digits[v >> 4];
+            s += digits[v & 15];
+        }
+    }
+    return s;
+}
+
 view with_precision(view v, precision p) {
     if (v.numbers == precision::ieee_double && p == precision::fix13) {
         for (double* r : {&v.e.fxecke, &v.e.fyecke, &v.e.fzecke, &v.e.fwecke, &v.e.fseite}) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entry/dialog.hpp"
 #include "set/kernel.hpp"
@@ -38,6 +39,25 @@ struct canvas {
 };
 inline constexpr int canvas_min = 16, canvas_max = 8192;
 
+// The lit picture (lit/render_lit.hpp): a camera turned about the body, light, and colour
+// by a palette over a property of the surface voxel.
+enum class colour_by { count, depth, held };
+struct rgb8 {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const rgb8&, const rgb8&) = default;
+};
+inline constexpr std::size_t palette_colours_max = 256;
+struct lit_settings {
+    // Degrees: yaw turns the eye about z from +y towards -x, pitch raises it.
+    double yaw = 45, pitch = 35.26;
+    double lens = 0;  // 0: orthographic; else the horizontal field of view in degrees
+    colour_by colour = colour_by::count;
+    bool transparent = false;  // the background fully transparent (RGBA)
+    std::vector<rgb8> palette;  // 2 ... palette_colours_max; empty: the program's own
+    friend bool operator==(const lit_settings&, const lit_settings&) = default;
+};
+inline constexpr double lens_min = 10, lens_max = 120;
+
 struct view {
     // As the dialog read them: with fix13 the five real entries are single-precision values.
     entries e;
@@ -45,6 +65,7 @@ struct view {
     fourd::axes axes;
     precision numbers = precision::fix13;
     fourd::canvas size;
+    std::optional<lit_settings> lit;  // none: the classic picture
     friend bool operator==(const view&, const view&) = default;
 };
 
@@ -61,6 +82,17 @@ std::optional<fourd::axes> axes_named(std::string_view text);
 std::optional<canvas> canvas_named(std::string_view text);
 std::string name_of(const fourd::axes& a);
 std::string name_of(const canvas& c);
+std::string_view name_of(colour_by c);
+std::optional<colour_by> colour_named(std::string_view name);
+// "45,35.26": two finite decimal numbers, the pitch within -90 ... 90.
+std::optional<std::array<double, 2>> turn_named(std::string_view text);
+// "ortho" (0) or a field of view within lens_min ... lens_max.
+std::optional<double> lens_named(std::string_view text);
+std::string turn_name(const lit_settings& l);
+std::string lens_name(const lit_settings& l);
+// "RRGGBB,RRGGBB,...": 2 ... palette_colours_max colours in hexadecimal.
+std::optional<std::vector<rgb8>> palette_named(std::string_view text);
+std::string palette_name(const std::vector<rgb8>& p);
 
 // What each setting takes, for messages ("Option --set braucht minus, plus oder both").
 inline constexpr std::string_view set_values = "minus, plus oder both";
@@ -69,6 +101,12 @@ inline constexpr std::string_view axes_values =
 inline constexpr std::string_view precision_values = "fix13 oder double";
 inline constexpr std::string_view size_values =
     "Breite und Hoehe von 16 bis 8192 in der Form 640x480";
+inline constexpr std::string_view turn_values =
+    "zwei Winkel in Grad in der Form 45,35.26 (Drehung, Neigung von -90 bis 90)";
+inline constexpr std::string_view lens_values =
+    "ortho oder einen Bildwinkel in Grad von 10 bis 120";
+inline constexpr std::string_view colour_values = "count, depth oder held";
+inline constexpr std::string_view background_values = "gradient oder transparent";
 
 // The view computed in precision p. From double to fix13 each real is rounded to single
 // precision as the dialog rounds what it reads: its shortest decimal form read as "%f"

@@ -15,7 +15,9 @@ namespace fourd {
 namespace {
 
 constexpr std::size_t set_key = entry_count, axes_key = set_key + 1,
-                      precision_key = set_key + 2, size_key = set_key + 3;
+                      precision_key = set_key + 2, size_key = set_key + 3,
+                      turn_key = set_key + 4, lens_key = set_key + 5, colour_key = set_key + 6,
+                      background_key = set_key + 7, palette_key = set_key + 8;
 
 bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -73,6 +75,10 @@ std::string text_of(const view& v) {
     const double reals[] = {v.e.fxecke, v.e.fyecke, v.e.fzecke, v.e.fwecke, v.e.fseite};
     const long wholes[] = {v.e.orx, v.e.ory, v.e.orz, v.e.inskin, v.e.outskin, v.e.gr};
     for (std::size_t i = 0; i < view_keys.size(); ++i) {
+        if (i >= turn_key) {
+            if (!v.lit) break;
+            if (i == palette_key && v.lit->palette.empty()) continue;
+        }
         if (i) s += ' ';
         s.append(view_keys[i]).push_back('=');
         if (i < 5) {
@@ -88,8 +94,18 @@ std::string text_of(const view& v) {
             s += name_of(v.axes);
         } else if (i == precision_key) {
             s += name_of(v.numbers);
-        } else {
+        } else if (i == size_key) {
             s += name_of(v.size);
+        } else if (i == turn_key) {
+            s += turn_name(*v.lit);
+        } else if (i == lens_key) {
+            s += lens_name(*v.lit);
+        } else if (i == colour_key) {
+            s += name_of(v.lit->colour);
+        } else if (i == background_key) {
+            s += v.lit->transparent ? "transparent" : "gradient";
+        } else {
+            s += palette_name(v.lit->palette);
         }
     }
     return s;
@@ -154,6 +170,37 @@ std::variant<view, view_refusal> view_of_text(std::string_view text) {
         const auto c = canvas_named(*s);
         if (!c) return bad(size_key, std::string(size_values));
         v.size = *c;
+    }
+
+    for (std::size_t k = turn_key; k < view_keys.size(); ++k)
+        if (values[k]) v.lit.emplace();
+    if (const auto& s = values[turn_key]) {
+        const auto t = turn_named(*s);
+        if (!t) return bad(turn_key, std::string(turn_values));
+        v.lit->yaw = (*t)[0];
+        v.lit->pitch = (*t)[1];
+    }
+    if (const auto& s = values[lens_key]) {
+        const auto l = lens_named(*s);
+        if (!l) return bad(lens_key, std::string(lens_values));
+        v.lit->lens = *l;
+    }
+    if (const auto& s = values[colour_key]) {
+        const auto c = colour_named(*s);
+        if (!c) return bad(colour_key, std::string(colour_values));
+        v.lit->colour = *c;
+    }
+    if (const auto& s = values[background_key]) {
+        if (*s != "gradient" && *s != "transparent")
+            return bad(background_key, std::string(background_values));
+        v.lit->transparent = *s == "transparent";
+    }
+    if (const auto& s = values[palette_key]) {
+        auto p = palette_named(*s);
+        if (!p)
+            return bad(palette_key, "2 bis " + std::to_string(palette_colours_max) +
+                                        " Farben in der Form RRGGBB,RRGGBB");
+        v.lit->palette = std::move(*p);
     }
 
     double* reals[] = {&v.e.fxecke, &v.e.fyecke, &v.e.fzecke, &v.e.fwecke, &v.e.fseite};

@@ -26,10 +26,14 @@ struct view_refusal {
 // Longer texts are refused unread: a view needs a few hundred characters.
 inline constexpr std::size_t view_text_max = 4096;
 
-// The keys in the order the text form writes them; the last four are settings.
-inline constexpr std::array<std::string_view, entry_count + 4> view_keys = {
+// The keys in the order the text form writes them; after the entries four settings, then
+// those of the lit picture, written only for a lit view (any of them makes a view lit).
+// A lit view keeps its palette's colours inline (palette=RRGGBB,...; none: the program's
+// own), so that a picture reads back to the same pixels without the palette file.
+inline constexpr std::array<std::string_view, entry_count + 9> view_keys = {
     "x",  "y",      "z",       "w",  "seite", "orx",  "ory",       "orz",
-    "inskin", "outskin", "gr", "set", "axes", "precision", "size"};
+    "inskin", "outskin", "gr", "set", "axes", "precision", "size",
+    "turn", "lens", "colour", "background", "palette"};
 
 // With precision fix13 the reals must be single-precision values (as every view made by
 // the dialog, view_of_text or with_precision has them).

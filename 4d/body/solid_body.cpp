@@ -1,0 +1,220 @@
+#include "body/solid_body.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fourd {
+namespace {
+
+int blocks_for(int n) { return (n + block_side - 1) >> block_shift; }
+
+}  // namespace
+
+solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
+    : e_(e), inskin_(inskin), outskin_(outskin) {
+    bnx_ = blocks_for(e.nx);
+    bny_ = blocks_for(e.ny);
+    bnz_ = blocks_for(e.nz);
+    const int per_region = 1 << (region_shift - block_shift);
+    rnx_ = (bnx_ + per_region - 1) / per_region;
+    rny_ = (bny_ + per_region - 1) / per_region;
+    rnz_ = (bnz_ + per_region - 1) / per_region;
+    const std::size_t blocks =
+        static_cast<std::size_t>(bnx_) * static_cast<std::size_t>(bny_) * static_cast<std::size_t>(bnz_);
+    kinds_.assign(blocks, block_kind::empty);
+    index_.assign(blocks, -1);
+    empty_regions_.assign(static_cast<std::size_t>(rnx_) * static_cast<std::size_t>(rny_) *
+                              static_cast<std::size_t>(rnz_),
+                          1);
+    row_words_ = (e.nx + 63) / 64;
+    for (int l = 0; l < 3; ++l) {
+        counts_[l].assign(e.slice_voxels() * block_side, 0);
+        bits_[l].assign(static_cast<std::size_t>(row_words_) * static_cast<std::size_t>(e.ny) * block_side, 0);
+    }
+}
+
+std::size_t solid_body::bytes() const {
+    std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
+                    kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
+                    empty_regions_.capacity();
+    for (int l = 0; l < 3; ++l)
+        b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
+    return b;
+}
+
+block_kind solid_body::kind_or_empty(int bi, int bj, int bk) const {
+    if (bi < 0 || bj < 0 || bk < 0 || bi >= bnx_ || bj >= bny_ || bk >= bnz_) return block_kind::empty;
+    return kinds_[block_at(bi, bj, bk)];
+}
+
+void solid_body::add(const count_slice& c) {
+    const int layer = (c.k >> block_shift) % 3, kk = c.k & 7;
+    const std::size_t slice = e_.slice_voxels();
+    std::copy(c.counts.begin(), c.counts.end(),
+              counts_[layer].begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(kk) * slice));
+    std::uint64_t* bits = &bits_[layer][static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) *
+                                        static_cast<std::size_t>(row_words_)];
+    for (int j = 0; j < e_.ny; ++j) {
+        const std::int16_t* r = &c.counts[static_cast<std::size_t>(j) * static_cast<std::size_t>(e_.nx)];
+        std::uint64_t* w = bits + static_cast<std::size_t>(j) * static_cast<std::size_t>(row_words_);
+        for (int x = 0; x < row_words_; ++x) {
+            std::uint64_t word = 0;
+            const int end = std::min(64, e_.nx - 64 * x);
+            for (int b = 0; b < end; ++b)
+                word |= static_cast<std::uint64_t>(r[64 * x + b] >= outskin_) << b;
+            w[x] = word;
+        }
+    }
+    if (kk != 7 && c.k != e_.nz - 1) return;
+    const int bk = c.k >> block_shift;
+    classify_layer(bk);
+    filled_layer_ = bk;
+    if (bk > 0) keep_layer(bk - 1);
+}
+
+void solid_body::finish() {
+    if (filled_layer_ >= 0) keep_layer(filled_layer_);
+    for (int l = 0; l < 3; ++l) {
+        counts_[l] = {};
+        bits_[l] = {};
+    }
+    kept_.shrink_to_fit();
+    pool_.shrink_to_fit();
+    const int per_region = region_shift - block_shift;
+    for (int bk = 0; bk < bnz_; ++bk)
+        for (int bj = 0; bj < bny_; ++bj)
+            for (int bi = 0; bi < bnx_; ++bi)
+                if (kinds_[block_at(bi, bj, bk)] != block_kind::empty)
+                    empty_regions_[(static_cast<std::size_t>(bk >> per_region) *
+                                        static_cast<std::size_t>(rny_) +
+                                    static_cast<std::size_t>(bj >> per_region)) *
+                                       static_cast<std::size_t>(rnx_) +
+                                   static_cast<std::size_t>(bi >> per_region)] = 0;
+}
+
+std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {
+    if (j < 0 || j >= e_.ny || k < 0 || k >= e_.nz) return 0;
+    const int layer = k >> block_shift;
+    if (layer > filled_layer_ || layer < filled_layer_ - 2) return 0;
+    const std::uint64_t* row =
+        &bits_[layer % 3][(static_cast<std::size_t>(k & 7) * static_cast<std::size_t>(e_.ny) +
+                           static_cast<std::size_t>(j)) *
+                          static_cast<std::size_t>(row_words_)];
+    // 64 bits from voxel i on (i >= 0); the bits beyond the row's end are 0.
+    const auto from = [&](int i) {
+        const int w = i >> 6, shift = i & 63;
+        const std::uint64_t lo = w < row_words_ ? row[w] >> shift : 0;
+        const std::uint64_t hi = shift && w + 1 < row_words_ ? row[w + 1] << (64 - shift) : 0;
+        return lo | hi;
+    };
+    const std::uint64_t bits = i0 >= 0 ? from(i0) : from(0) << -i0;
+    return static_cast<std::uint32_t>(bits & 0xfffu);
+}
+
+const std::int16_t& solid_body::held_count(int i, int j, int k) const {
+    return counts_[(k >> block_shift) % 3][static_cast<std::size_t>(k & 7) * e_.slice_voxels() +
+                                            static_cast<std::size_t>(j) * static_cast<std::size_t>(e_.nx) +
+                                            static_cast<std::size_t>(i)];
+}
+
+void solid_body::classify_layer(int bk) {
+    const int k0 = bk * block_side, depth = std::min(block_side, e_.nz - k0);
+    for (int bj = 0; bj < bny_; ++bj)
+        for (int bi = 0; bi < bnx_; ++bi) {
+            const int w = std::min(block_side, e_.nx - bi * block_side);
+            const int h = std::min(block_side, e_.ny - bj * block_side);
+            int n = 0;
+            for (int kk = 0; kk < depth; ++kk)
+                for (int jj = 0; jj < h; ++jj) {
+                    const int i0 = bi * block_side;
+                    const std::uint64_t word =
+                        bits_[bk % 3][(static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) +
+                                       static_cast<std::size_t>(bj * block_side + jj)) *
+                                          static_cast<std::size_t>(row_words_) +
+                                      static_cast<std::size_t>(i0 >> 6)];
+                    n += __builtin_popcountll((word >> (i0 & 63)) & 0xffu);
+                }
+            kinds_[block_at(bi, bj, bk)] = n == 0 ? block_kind::empty
+                                           : n == w * h * depth ? block_kind::full
+                                                                : block_kind::mixed;
+        }
+}
+
+void solid_body::keep_layer(int bk) {
+    for (int bj = 0; bj < bny_; ++bj)
+        for (int bi = 0; bi < bnx_; ++bi) {
+            const block_kind kd = kinds_[block_at(bi, bj, bk)];
+            // Only a mixed block, or one beside a block of another kind, can have surface
+            // voxels within one of it.
+            bool candidate = kd == block_kind::mixed;
+            for (int dk = -1; dk <= 1 && !candidate; ++dk)
+                for (int dj = -1; dj <= 1 && !candidate; ++dj)
+                    for (int di = -1; di <= 1 && !candidate; ++di)
+                        candidate = kind_or_empty(bi + di, bj + dj, bk + dk) != kd;
+            if (!candidate) continue;
+            const int i0 = bi * block_side, j0 = bj * block_side, k0 = bk * block_side;
+            // Rows of 12 solid bits from i0 - 2, for the rows and slices from 2 before to 2
+            // after the block; the surface one around it; what lies within one of it.
+            std::uint32_t s[12][12], surface[12][12] = {};
+            for (int a = 0; a < 12; ++a)
+                for (int b = 0; b < 12; ++b) s[a][b] = solid_bits(i0 - 2, j0 - 2 + b, k0 - 2 + a);
+            for (int a = 1; a < 11; ++a)
+                for (int b = 1; b < 11; ++b) {
+                    const std::uint32_t r = s[a][b];
+                    const std::uint32_t inner = r & (r << 1) & (r >> 1) & s[a][b - 1] & s[a][b + 1] &
+                                                s[a - 1][b] & s[a + 1][b];
+                    surface[a][b] = r & ~inner;
+                }
+            voxels v;
+            std::memset(&v, 0, sizeof v);
+            bool any = false;
+            // Only voxels of the cube: a block at its far sides reaches beyond it.
+            const int width = std::min(block_side, e_.nx - i0);
+            const std::uint64_t inside = (std::uint64_t{1} << width) - 1;
+            for (int kk = 0; kk < std::min(block_side, e_.nz - k0); ++kk)
+                for (int jj = 0; jj < std::min(block_side, e_.ny - j0); ++jj) {
+                    std::uint32_t around = 0;
+                    for (int da = -1; da <= 1; ++da)
+                        for (int db = -1; db <= 1; ++db) around |= surface[kk + 2 + da][jj + 2 + db];
+                    around |= (around << 1) | (around >> 1);
+                    const std::uint64_t near = (around >> 2) & inside;
+                    const std::uint64_t solid = (s[kk + 2][jj + 2] >> 2) & 0xffu;
+                    const unsigned at = static_cast<unsigned>(jj << 3 | kk << 6);
+                    v.near[at >> 6] |= near << (at & 63);
+                    v.solid[at >> 6] |= solid << (at & 63);
+                    // The cells of 4^3: the row's low and high four voxels.
+                    const unsigned quad = static_cast<unsigned>((jj >> 2) << 1 | (kk >> 2) << 2);
+                    if (solid & 0x0fu) v.quads = static_cast<std::uint8_t>(v.quads | 1u << quad);
+                    if (solid & 0xf0u) v.quads = static_cast<std::uint8_t>(v.quads | 2u << quad);
+                    any |= near != 0;
+                }
+            if (!any && kd != block_kind::mixed) continue;
+
+            v.first = static_cast<std::uint32_t>(pool_.size());
+            unsigned before = 0;
+            for (int w = 0; w < 8; ++w) {
+                v.before[w] = static_cast<std::uint16_t>(before);
+                before += static_cast<unsigned>(__builtin_popcountll(v.near[w]));
+                for (std::uint64_t m = v.near[w]; m; m &= m - 1) {
+                    const int n = w * 64 + __builtin_ctzll(m);
+                    pool_.push_back(held_count(i0 + (n & 7), j0 + (n >> 3 & 7), k0 + (n >> 6)));
+                }
+            }
+            index_[block_at(bi, bj, bk)] = static_cast<std::int32_t>(kept_.size());
+            kept_.push_back(v);
+        }
+}
+
+std::optional<solid_body> make_solid_body(const sampling& sm, workers& team,
+                                          const std::atomic<bool>* cancel) {
+    solid_body body(extent_of(sm), sm.inskin, sm.outskin);
+    const bool complete = count_slices(sm, team, [&](const count_slice& c) {
+        body.add(c);
+        return true;
+    }, cancel);
+    if (!complete) return std::nullopt;
+    body.finish();
+    return body;
+}
+
+}  // namespace fourd

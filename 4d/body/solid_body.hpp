@@ -1,0 +1,139 @@
+// The solid body of a view, kept for the lit picture: which voxels are solid, and the counts
+// around its surface. Built from the stream of count slices (count_slices.hpp) with a window
+// of two layers of blocks, so that its memory follows the surface, not gr^3.
+//
+// The voxels are grouped in blocks of 8 x 8 x 8: empty (no solid voxel), full (all solid)
+// or mixed. A mixed block keeps its solid bits. The counts are kept only near the surface:
+// for every voxel within one (of the 26 around it) of a surface voxel, a solid voxel with a
+// face towards a voxel that is not solid or towards the outside of the cube. Every voxel a
+// ray can meet first is a surface voxel, so its count and those around it (for its normal)
+// are kept; the dust of single voxels costs 27 counts each. Regions of 8 x 8 x 8 blocks
+// that are all empty are marked too, so that a walk can pass them at once.
+//
+// Threads: built on one thread; then only read, on any number of threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "body/count_slices.hpp"
+
+namespace fourd {
+
+class workers;
+
+enum class block_kind : std::uint8_t { empty, full, mixed };
+
+inline constexpr int block_shift = 3, block_side = 1 << block_shift;
+inline constexpr int region_shift = 6;
+
+class solid_body {
+public:
+    solid_body() = default;
+    solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin);
+
+    body_extent extent() const { return e_; }
+    std::int16_t inskin() const { return inskin_; }
+    std::int16_t outskin() const { return outskin_; }
+
+    bool inside(int i, int j, int k) const {
+        return i >= 0 && j >= 0 && k >= 0 && i < e_.nx && j < e_.ny && k < e_.nz;
+    }
+    // Outside the cube: not solid.
+    bool solid(int i, int j, int k) const {
+        if (!inside(i, j, k)) return false;
+        const std::size_t b = block_at(i >> block_shift, j >> block_shift, k >> block_shift);
+        const block_kind kd = kinds_[b];
+        if (kd != block_kind::mixed) return kd == block_kind::full;
+        const voxels& v = kept_[static_cast<std::size_t>(index_[b])];
+        const unsigned n = within(i, j, k);
+        return (v.solid[n >> 6] >> (n & 63)) & 1u;
+    }
+    // The voxel's count near the surface; elsewhere inskin for a solid voxel and 0 for
+    // another (and outside the cube).
+    int count(int i, int j, int k) const {
+        if (!inside(i, j, k)) return 0;
+        const std::size_t b = block_at(i >> block_shift, j >> block_shift, k >> block_shift);
+        if (index_[b] < 0) return kinds_[b] == block_kind::full ? inskin_ : 0;
+        const voxels& v = kept_[static_cast<std::size_t>(index_[b])];
+        const unsigned n = within(i, j, k), w = n >> 6;
+        const std::uint64_t bit = std::uint64_t{1} << (n & 63);
+        if (v.near[w] & bit)
+            return pool_[v.first + v.before[w] + static_cast<unsigned>(__builtin_popcountll(v.near[w] & (bit - 1)))];
+        return (v.solid[w] & bit) ? inskin_ : 0;
+    }
+    block_kind kind_of_block(int bi, int bj, int bk) const { return kinds_[block_at(bi, bj, bk)]; }
+    // Whether every block of the region (ri, rj, rk) is empty.
+    bool empty_region(int ri, int rj, int rk) const {
+        return empty_regions_[(static_cast<std::size_t>(rk) * static_cast<std::size_t>(rny_) +
+                               static_cast<std::size_t>(rj)) *
+                                  static_cast<std::size_t>(rnx_) +
+                              static_cast<std::size_t>(ri)] != 0;
+    }
+    // Memory held, in bytes.
+    std::size_t bytes() const;
+    std::size_t kept_blocks() const { return kept_.size(); }
+
+    // Building, slice by slice in order k = 0, 1, ...; then finish once.
+    void add(const count_slice& c);
+    void finish();
+
+private:
+public:
+    // A kept block's voxels. Its cells of 4 x 4 x 4 voxels that hold a solid one are marked,
+    // so that a walk can pass the others at once.
+    struct voxels {
+        std::uint64_t solid[8];
+        std::uint8_t quads;        // cell (i, j, k) of 4^3 at bit i | j << 1 | k << 2
+        std::uint64_t near[8];     // the voxels whose counts are kept, in pool_ in order
+        std::uint32_t first;       // where in pool_
+        std::uint16_t before[8];   // near bits in the words before
+        bool solid_at(unsigned n) const { return (solid[n >> 6] >> (n & 63)) & 1u; }
+    };
+    // The kept voxels of a mixed block (bi, bj, bk).
+    const voxels& mixed_block(int bi, int bj, int bk) const {
+        return kept_[static_cast<std::size_t>(index_[block_at(bi, bj, bk)])];
+    }
+    static unsigned within(int i, int j, int k) {
+        return static_cast<unsigned>((i & 7) | (j & 7) << 3 | (k & 7) << 6);
+    }
+
+private:
+    std::size_t block_at(int bi, int bj, int bk) const {
+        return (static_cast<std::size_t>(bk) * static_cast<std::size_t>(bny_) +
+                static_cast<std::size_t>(bj)) *
+                   static_cast<std::size_t>(bnx_) +
+               static_cast<std::size_t>(bi);
+    }
+    block_kind kind_or_empty(int bi, int bj, int bk) const;
+    void classify_layer(int bk);
+    void keep_layer(int bk);
+    // Bits i0 ... i0 + 11 of the solid voxels of row j, slice k (0 outside the cube or the
+    // layers held).
+    std::uint32_t solid_bits(int i0, int j, int k) const;
+    const std::int16_t& held_count(int i, int j, int k) const;
+
+    body_extent e_;
+    std::int16_t inskin_ = 0, outskin_ = 0;
+    int bnx_ = 0, bny_ = 0, bnz_ = 0, rnx_ = 0, rny_ = 0, rnz_ = 0;
+    std::vector<block_kind> kinds_;
+    std::vector<std::int32_t> index_;  // into kept_, or -1
+    std::vector<voxels> kept_;
+    std::vector<std::int16_t> pool_;
+    std::vector<std::uint8_t> empty_regions_;
+    // While building: the counts and solid bits (rows of words) of the last three layers
+    // of blocks, layer L at L % 3.
+    std::vector<std::int16_t> counts_[3];
+    std::vector<std::uint64_t> bits_[3];
+    int row_words_ = 0;
+    int filled_layer_ = -1;  // the last layer classified
+};
+
+// The body of the view's sampling, computed by count_slices on the team. Nothing when
+// cancelled.
+std::optional<solid_body> make_solid_body(const sampling& sm, workers& team,
+                                          const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace fourd

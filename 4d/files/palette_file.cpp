@@ -1,0 +1,41 @@
+#include "files/palette_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "display/target.hpp"
+#include "files/gpl_palette.hpp"
+
+namespace fourd {
+
+std::variant<std::vector<rgb8>, std::string> palette_from_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return file_error_text(errno);
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        return std::string("das ist ein Ordner");
+    }
+    // One byte more than a palette may have: a larger file is refused unread.
+    std::string text(palette_file_max + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            close(fd);
+            return file_error_text(err);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text.resize(got);
+    return palette_of_gpl(text);
+}
+
+}  // namespace fourd

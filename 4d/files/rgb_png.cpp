@@ -1,0 +1,81 @@
+#include "files/rgb_png.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+#include "display/png_file.hpp"
+#include "files/replace_file.hpp"
+
+namespace fourd {
+namespace {
+
+struct png_failure {
+    char text[200] = "";
+};
+
+void on_error(png_structp png, png_const_charp text) {
+    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
+    if (f && text) {
+        std::strncpy(f->text, text, sizeof f->text - 1);
+        f->text[sizeof f->text - 1] = '\0';
+    }
+    png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+// Nothing here may need a destructor: a longjmp passes this frame.
+bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, png_failure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
+                 p.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text[2] = {};
+    text[0].compression = text[1].compression = PNG_TEXT_COMPRESSION_NONE;
+    text[0].key = const_cast<char*>("4d-Eingaben");
+    text[0].text = const_cast<char*>(note.text.c_str());
+    text[1].key = const_cast<char*>("4d-Ansicht");
+    text[1].text = const_cast<char*>(note.view.c_str());
+    png_set_text(png, info, text, 2);
+    // Smooth light: the Sub filter alone packs it nearly as well as libpng's choice per
+    // row, in a fraction of its time; a low level of deflate for the same reason.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.channels());
+    for (int y = 0; y < p.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&p.bytes[static_cast<std::size_t>(y) * stride]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note) {
+    png_failure failure;
+    errno = 0;
+    if (put(f, p, note, failure)) return {};
+    std::string reason = errno ? file_error_text(errno) : "Fehler in libpng";
+    if (failure.text[0]) reason += std::string(" (libpng: ") + failure.text + ")";
+    return reason;
+}
+
+std::string write_rgb_picture(const png_target& target, const rgb_picture& p, const picture_note& note) {
+    return replace_file(target, [&](std::FILE* f) { return write_rgb_png(f, p, note); });
+}
+
+}  // namespace fourd

@@ -1,0 +1,22 @@
+// The lit picture as an 8-bit RGB (or RGBA) PNG with the same two text chunks as every
+// picture of the program (display/display.hpp: picture_note), written beside its file and
+// renamed over it as display/png_file.hpp does.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "display/display.hpp"
+#include "display/target.hpp"
+#include "lit/render_lit.hpp"
+
+namespace fourd {
+
+// Writes the picture to an open stream; returns why it failed, or nothing.
+std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note);
+
+// Returns why the picture could not be written, as a phrase for "... geschrieben werden:
+// <reason>.", or nothing.
+std::string write_rgb_picture(const png_target& target, const rgb_picture& p, const picture_note& note);
+
+}  // namespace fourd

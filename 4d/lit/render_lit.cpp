@@ -1,0 +1,173 @@
+#include "lit/render_lit.hpp"
+
+#include <algorithm>
+
+#include "lit/camera.hpp"
+#include "lit/shade.hpp"
+#include "lit/trace.hpp"
+#include "picture/workers.hpp"
+
+namespace fourd {
+namespace {
+
+struct frame {
+    const solid_body& body;
+    const lit_request& r;
+    camera cam;
+    lighting light;
+    lit_palette palette;
+    double depth_near, depth_span;
+
+    frame(const solid_body& b, const lit_request& req)
+        : body(b), r(req), cam(req.settings, b.extent(), req.size), light(cam),
+          palette(req.settings.palette), depth_near(cam.near()), depth_span(cam.far() - cam.near()) {}
+
+    double property(const voxel_hit& h) const {
+        switch (r.settings.colour) {
+            case colour_by::count:
+                return count_in_palette(body, h.v);
+            case colour_by::depth:
+                return (h.t - depth_near) / depth_span;
+            case colour_by::held:
+                return r.held;
+        }
+        return 0;
+    }
+};
+
+// The surfaces of the voxels already met in this pixel: its rays mostly meet the same few.
+struct seen {
+    static constexpr int most = 4;
+    int v[most][3];
+    surface s[most];
+    int n = 0;
+};
+
+template <class Trace>
+void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace) {
+    const int side = std::max(1, f.r.samples);
+    const double inv = 1.0 / side;
+    const int rays = side * side;
+    const bool transparent = f.r.settings.transparent;
+    for (int x = 0; x < f.r.size.width; ++x) {
+        seen memo;
+        float sr = 0, sg = 0, sb = 0;
+        int covered = 0;
+        for (int sy = 0; sy < side; ++sy)
+            for (int sx = 0; sx < side; ++sx) {
+                const double px = x + (sx + 0.5) * inv, py = y + (sy + 0.5) * inv;
+                const ray3 ray = f.cam.ray_at(px, py);
+                const voxel_hit h = trace(f.body, ray, 0.0);
+                rgbf c;
+                if (h.found) {
+                    int m = 0;
+                    while (m < memo.n && !(memo.v[m][0] == h.v[0] && memo.v[m][1] == h.v[1] &&
+                                           memo.v[m][2] == h.v[2]))
+                        ++m;
+                    surface s;
+                    if (m < memo.n) {
+                        s = memo.s[m];
+                    } else {
+                        s = surface_of(f.body, h, ray.dir, f.light, trace);
+                        if (memo.n < seen::most) {
+                            memo.v[memo.n][0] = h.v[0];
+                            memo.v[memo.n][1] = h.v[1];
+                            memo.v[memo.n][2] = h.v[2];
+                            memo.s[memo.n++] = s;
+                        }
+                    }
+                    const vec3 at = {ray.origin[0] + h.t * ray.dir[0], ray.origin[1] + h.t * ray.dir[1],
+                                     ray.origin[2] + h.t * ray.dir[2]};
+                    s.normal = normal_at(f.body, at, s.normal);
+                    c = shade(s, f.palette.at(f.property(h)), f.light);
+                    ++covered;
+                } else if (!transparent) {
+                    c = background_at(py / f.r.size.height);
+                }
+                sr += c.r;
+                sg += c.g;
+                sb += c.b;
+            }
+        std::uint8_t* p = out + static_cast<std::size_t>(x) * (transparent ? 4 : 3);
+        const float d = static_cast<float>(transparent ? std::max(covered, 1) : rays);
+        p[0] = srgb8(sr / d);
+        p[1] = srgb8(sg / d);
+        p[2] = srgb8(sb / d);
+        if (transparent) p[3] = static_cast<std::uint8_t>((covered * 255 + rays / 2) / rays);
+    }
+}
+
+rgb_picture blank(const lit_request& r) {
+    rgb_picture p;
+    p.width = r.size.width;
+    p.height = r.size.height;
+    p.alpha = r.settings.transparent;
+    p.bytes.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) *
+                       static_cast<std::size_t>(p.channels()),
+                   0);
+    return p;
+}
+
+std::uint8_t* row_of(rgb_picture& p, int y) {
+    return &p.bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) *
+                    static_cast<std::size_t>(p.channels())];
+}
+
+}  // namespace
+
+double count_in_palette(const solid_body& b, const int v[3]) {
+    // The layers of the set: from the outermost (a count of outskin) to the core (inskin).
+    const int span = b.inskin() - b.outskin();
+    if (span <= 0) return 1;
+    return static_cast<double>(b.count(v[0], v[1], v[2]) - b.outskin()) / span;
+}
+
+lit_request lit_request_of(const view& v, const sampling& sm) {
+    lit_request r;
+    r.settings = v.lit ? *v.lit : lit_settings{};
+    r.size = v.size;
+    r.held = held_in_palette(sm);
+    return r;
+}
+
+lit_request coarse(lit_request r) {
+    r.size = {std::max(1, r.size.width / 2), std::max(1, r.size.height / 2)};
+    r.samples = 1;
+    return r;
+}
+
+view body_of_view(view v) {
+    v.lit.reset();
+    v.size = {};
+    return v;
+}
+
+double held_in_palette(const sampling& sm) {
+    return std::clamp((placement_of(sm).held + 2.5) / 5, 0.0, 1.0);
+}
+
+rgb_picture render_lit_reference(const solid_body& body, const lit_request& r) {
+    const frame f(body, r);
+    rgb_picture p = blank(r);
+    for (int y = 0; y < r.size.height; ++y) draw_row(f, y, row_of(p, y), reference_tracer{});
+    return p;
+}
+
+std::optional<rgb_picture> render_lit(const solid_body& body, const lit_request& r, workers& team,
+                                      const std::atomic<bool>* cancel) {
+    const frame f(body, r);
+    rgb_picture p = blank(r);
+    std::atomic<int> next{0};
+    auto job = [&](unsigned) {
+        while (!team.failed() && !(cancel && cancel->load(std::memory_order_relaxed))) {
+            const int y = next.fetch_add(1, std::memory_order_relaxed);
+            if (y >= r.size.height) return;
+            draw_row(f, y, row_of(p, y), fast_tracer{});
+        }
+    };
+    team.run(job);
+    if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+    return p;
+}
+
+}  // namespace fourd

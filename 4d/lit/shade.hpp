@@ -1,0 +1,84 @@
+// Light and colour for the lit picture: what a hit voxel (trace.hpp) looks like from the
+// camera (camera.hpp). The terms that belong to the voxel alone (its normal, how open it is
+// to the sky, whether the key light reaches it) are one function of the voxel, so a
+// renderer may compute them once per voxel or once per sample and get the same pixels.
+//
+// Normals come from the field min(count, outskin) / outskin around the voxel (1 inside the
+// body, falling off with the counts outside it), by central differences over 3 x 3 x 3
+// voxels: they follow the surface, not the voxel faces. The light uses the normal at the
+// point the ray meets (normal_at), the occlusion and the shadow the voxel's. The lights sit with the camera (a
+// key light above left with shadows, a soft fill from the right, a sky from above), so every
+// side of a turning body is lit alike, as on a turntable.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "body/solid_body.hpp"
+#include "lit/camera.hpp"
+#include "lit/trace.hpp"
+#include "view/view.hpp"
+
+namespace fourd {
+
+struct rgbf {
+    float r = 0, g = 0, b = 0;
+};
+
+// A palette as linear light, sampled at t in 0 ... 1 between its colours.
+class lit_palette {
+public:
+    explicit lit_palette(const std::vector<rgb8>& colours);  // empty: the program's own
+    rgbf at(double t) const;
+
+private:
+    std::vector<rgbf> linear_;
+};
+// The program's palette: from deep blue through teal and green to gold and amber; with
+// --colour count the body's core (the count inskin) is amber, its outer layers green to blue.
+const std::vector<rgb8>& default_palette();
+
+struct lighting {
+    vec3 key, fill, sky, back;
+    explicit lighting(const camera& c);
+};
+
+struct surface {
+    vec3 normal{};
+    float open = 1;    // ambient occlusion: 1 under an open sky
+    float lit = 1;     // 1 when the key light reaches the voxel, else 0
+};
+
+vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& dir);
+// The normal at a point of the surface itself: surface_normal's gradients of the eight voxels
+// around it, interpolated between their centres, so that the light runs smoothly over a
+// voxel's face and from one voxel to the next. voxel_normal (surface_normal of the voxel hit) stands
+// in where the field is flat, and keeps it facing the way the ray came.
+vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal);
+float openness(const solid_body& b, const int v[3], const vec3& n);
+
+template <class Trace>
+surface surface_of(const solid_body& b, const voxel_hit& h, const vec3& dir, const lighting& l,
+                   Trace trace) {
+    surface s;
+    s.normal = surface_normal(b, h.v, h.face, dir);
+    s.open = openness(b, h.v, s.normal);
+    ray3 r;
+    for (std::size_t a = 0; a < 3; ++a) {
+        r.origin[a] = h.v[a] + 0.5 + 1.2 * s.normal[a];
+        r.dir[a] = l.key[a];
+    }
+    s.lit = trace(b, r, 0.0).found ? 0.f : 1.f;
+    return s;
+}
+
+// The colour of a surface with the given albedo, seen along dir.
+rgbf shade(const surface& s, rgbf albedo, const lighting& l);
+
+// The background at height y (0 at the top, 1 at the bottom), as linear light.
+rgbf background_at(double y);
+
+// Linear light to 8 bits of sRGB.
+std::uint8_t srgb8(float linear);
+
+}  // namespace fourd
