@@ -354,6 +354,34 @@ TEST(Animation, AFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_TRUE(gif.names().empty());
 }
 
+// Frames in folders of their own, of which only the first exist: the check before the dialog
+// finds the first frame's folder; the first frame whose folder is missing ends the run with
+// status 1, the last frame too. (On many threads, with more than one folder missing, any of
+// them may be found first: so only the last one is missing there.)
+TEST(Animation, AFrameWhoseFolderIsMissingEndsTheRun) {
+    const struct {
+        int frames, folders;
+        std::vector<std::string> threads;
+    } cases[] = {{2, 1, {"--threads", "1"}}, {2, 1, {}},   {5, 4, {"--threads", "1"}},
+                 {5, 4, {}},                  {5, 2, {"--threads", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frames << " frames, " << c.folders << " folders, "
+                                          << (c.threads.empty() ? "every processor" : "one thread"));
+        scratch_dir dir;
+        for (int k = 0; k < c.folders; ++k) std::filesystem::create_directory(dir / ("d-" + std::to_string(k)));
+        const run_result r = run_program(
+            program,
+            with(with({"--frames", std::to_string(c.frames), "--sweep", "w=-1:1", "--png", dir / "d-%d/f.png"},
+                      c.threads),
+                 small_canvas),
+            small);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, texts::dialog);
+        const std::string missing = dir / ("d-" + std::to_string(c.folders));
+        EXPECT_EQ(r.err, texts::cannot_write(missing + "/f.png", texts::folder_missing(missing)));
+    }
+}
+
 // Every voxel runs 400 iterations in the plain walk: a frame takes a fraction of a second,
 // the run a few seconds; each frame has a resolution of its own.
 const std::string slow = "0 0 0 0 0 1 1 1 400 400 50\n";

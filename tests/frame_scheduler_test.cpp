@@ -221,6 +221,32 @@ TEST(FrameScheduler, ASinkThatFailsStopsTheRun) {
     EXPECT_LT(calls.load(), 20);  // the sinks stop; a frame or two may be on their way
 }
 
+// A frame the sink refuses is not taken, wherever it is in the run: the last one too, when
+// every other frame was taken.
+TEST(FrameScheduler, AFrameTheSinkRefusesIsNotTaken) {
+    for (const bool in_order : {false, true})
+        for (const unsigned threads : {1u, 4u})
+            for (const int refused : {0, 3, 7}) {
+                SCOPED_TRACE(::testing::Message() << (in_order ? "in order" : "any order") << ", "
+                                                  << threads << " threads, frame " << refused << " refused");
+                marking m;
+                frame_schedule plan;
+                plan.last = 7;
+                plan.threads = threads;
+                plan.team = 1;
+                plan.in_order = in_order;
+                int told = 0;
+                const bool all = make_frames(
+                    plan, m.drawer(), [&](int k, const screen&) { return k != refused; },
+                    [&](int n) {
+                        told = n;
+                        return true;
+                    });
+                EXPECT_FALSE(all);
+                EXPECT_LT(told, 8);
+            }
+}
+
 TEST(FrameScheduler, WhatADrawerOrSinkThrowsReachesTheCaller) {
     marking m;
     frame_schedule plan;

@@ -2,19 +2,22 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays) and runs the team: the caller plots slice after slice (slices),
-//   the others take pieces (worker);
+//   the map of painted rays) and runs a team_walk on the team in two jobs: set_up (each
+//   thread its own buffers) and walk_slices. team_walk keeps scheduling (which thread takes
+//   which rows: row_dealer.hpp), ordering (the caller alone puts slice after slice onto the
+//   screen and reports it: lead) and sinking (onto_screen, into_notes) apart; its thread
+//   rules are written above it;
 // - shade_piece() does a few rows of one slice: which pixels may still change (projection,
 //   cover map), the kernel on the voxels that make them, the shading of each row;
 // - the kernel (set/kernel_simd) and the run shading (run_shading.hpp) do one block and one
 //   row.
 // The slices reach the screen in the walk's order. Alone, the caller plots as it goes. In a
 // team, the pieces of the oldest slice in flight, once every slice before it is on the
-// screen and reported, plot straight onto it (no other slice has their pixels); the pieces
-// of later slices note their pixels, and the caller plots them when their slice's turn
-// comes. A display is told only between slices, when nothing writes to the screen
-// (row_dealer.hpp). The notes are bounded: a thread whose notes of a slice are full waits
-// for that slice to go straight onto the screen.
+// screen and reported (the direct slice), plot straight onto it (no other slice has their
+// pixels); the pieces of later slices note their pixels, and the caller plots them when their
+// slice's turn comes. A display is told only between slices, when nothing writes to the
+// screen. The notes are bounded: a thread whose notes of a slice are full waits for that
+// slice to become direct.
 //
 // Front first (files) the walk takes the slices from z = gr - 1 down to 0 and paints each
 // pixel only once, by the slice nearest the front that plots it: the last one to paint it
@@ -266,16 +269,197 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
     }
 }
 
+// The pixels of one piece, where they go. A piece of the direct slice (or any piece of a
+// walk alone) plots straight onto the screen: no other piece running has its pixels (the
+// rows of one slice lie on different lines of sight), and the caller puts the notes of a
+// slice onto the screen only once all of its pieces are done and before the next slice is
+// direct. Any other piece notes its pixels in its thread's notes of its slice.
+struct onto_screen {
+    screen& s;
+    std::int16_t z;
+    void operator()(int x, int y, int c) const {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                               static_cast<std::size_t>(x);
+        s.pixels[at] = static_cast<std::uint8_t>(c);
+        if (!s.depth.empty()) s.depth[at] = z;
+    }
+};
+struct into_notes {
+    std::vector<plot>& plots;
+    int width;
+    void operator()(int x, int y, int c) const {
+        plots.push_back(static_cast<plot>(y * width + x) | static_cast<plot>(c) << colour_shift);
+    }
+};
+
+// One walk on a team, in three pieces:
+// - scheduling: the dealer (row_dealer.hpp) hands the rows of the open slices out in pieces
+//   to any thread that asks (work); a thread whose notes of a slice are full takes none of
+//   it until it is direct, which bounds the notes.
+// - ordering: the caller alone (lead) waits for the oldest open slice to be finished, puts
+//   its notes on the screen, reports it, makes the next slice direct and opens one more. So
+//   the slices reach the screen and the report in the walk's order whatever the timing.
+// - sinking: onto_screen and into_notes above.
+// Thread rules: the walk (but for each thread's band of the grids in set_up), the plan and
+// the sizes are only read while the team runs; members_[i] is written by thread i, except the
+// notes of a finished slice, which the caller reads and clears (dealer.done publishes them
+// with the rows, dealer.finished sees them) before that slice's place among those in flight
+// is opened again; complete_ is the caller's.
+class team_walk {
+public:
+    team_walk(walk& wk, screen& s, workers& team, const slice_done& done, const render_options& o)
+        : wk_(wk),
+          s_(s),
+          team_(team),
+          done_(done),
+          cancel_(o.cancel),
+          plan_(wk.proj, [&wk](int n) { return wk.z_of(n); }),
+          // A run shows at most a canvas width of pixels, or two per canvas row; pieces of rows
+          // that wide hold about piece_voxels.
+          shown_(std::min({wk.gr + 1, s.width, 2 * s.height}) + 2),
+          most_rows_(std::max(1, piece_voxels / shown_)),
+          size_(static_cast<int>(team.size())),
+          depth_(std::clamp(size_, 2, most_in_flight)),
+          // A thread's notes of one slice, at most: the notes of a large canvas could be as
+          // many as its pixels, for every slice in flight.
+          notes_most_(std::max<std::size_t>(1, static_cast<std::size_t>(o.limits.notes_bytes) / sizeof(plot) /
+                                                   static_cast<std::size_t>(size_ * depth_))),
+          dealer_(plan_, size_, most_rows_, depth_),
+          members_(team.size()) {}
+
+    // The first job, on every thread: its own member, and the first steps of a band of rows
+    // of the grids, so that the memory they touch first is spread over the team.
+    void set_up(unsigned i) {
+        member& me = members_[i];
+        const int widest = std::min(wk_.gr + 1, shown_ + 2 * most_rows_);
+        fit(me, most_rows_, (widest + 63) / 64);
+        const std::size_t voxels = static_cast<std::size_t>(most_rows_) * static_cast<std::size_t>(widest);
+        if (wk_.sm.numbers == precision::fix13) {
+            reserve_scratch(me.scratch.fix, voxels);
+        } else {
+            reserve_scratch(me.scratch.f64, voxels);
+        }
+        if (size_ > 1)  // alone, the caller plots straight onto the screen
+            for (auto& p : me.plots) p.reserve(voxels);
+        const std::size_t r0 = static_cast<std::size_t>(wk_.gr) * i / team_.size();
+        const std::size_t r1 = static_cast<std::size_t>(wk_.gr) * (i + 1) / team_.size();
+        if (wk_.sm.numbers == precision::fix13) {
+            prepare_grid_rows(wk_, wk_.fix, r0, r1);
+        } else {
+            prepare_grid_rows(wk_, wk_.f64, r0, r1);
+        }
+    }
+
+    // The second job: the caller leads, the others follow. However the caller leaves (by the
+    // last slice, a stop or an exception), the walk ends: the others stop taking pieces.
+    void walk_slices(unsigned i) {
+        if (i != 0) return follow(members_[i]);
+        struct ending {
+            row_dealer& dealer;
+            ~ending() { dealer.end(); }
+        } end{dealer_};
+        lead(members_[0]);
+    }
+
+    // Whether every slice is on the screen and reported: the caller's, after the team's job.
+    bool complete() const { return complete_; }
+
+private:
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+    // Takes one piece of an open slice and plots or notes its pixels; false when none is
+    // left that this thread may take.
+    bool work(member& me) {
+        piece pc;
+        const auto may_take = [&](int n) {
+            return size_ == 1 || n == dealer_.direct() ||
+                   me.noted[n % depth_].load(std::memory_order_relaxed) < notes_most_;
+        };
+        if (cancelled() || !dealer_.take(pc, may_take)) return false;
+        if (size_ == 1 || pc.n == dealer_.direct()) {
+            shade_piece(wk_, me, pc, wk_.cover != nullptr,
+                        onto_screen{s_, static_cast<std::int16_t>(wk_.z_of(pc.n))});
+        } else {
+            std::vector<plot>& plots = me.plots[pc.n % depth_];
+            shade_piece(wk_, me, pc, false, into_notes{plots, s_.width});
+            me.noted[pc.n % depth_].store(plots.size(), std::memory_order_relaxed);
+        }
+        dealer_.done(pc);
+        return true;
+    }
+
+    // The caller: helps with the pieces, and puts slice after slice onto the screen and
+    // reports it.
+    void lead(member& me) {
+        dealer_.open_below(depth_);
+        for (int n = 0; n < plan_.slices(); ++n) {
+            for (int spin = 0; !dealer_.finished(n);) {
+                if (team_.failed()) return;  // a thread threw: team.run throws it
+                if (cancelled()) {
+                    complete_ = false;
+                    return;
+                }
+                if (!work(me)) relax(spin++);
+            }
+            put_notes_on_screen(n);
+            dealer_.clear(n);
+            if ((done_ && !done_(n)) || cancelled()) {
+                complete_ = false;
+                return;
+            }
+            dealer_.make_direct(n + 1);
+            dealer_.open_below(n + depth_ + 1);
+        }
+    }
+
+    // The others: take pieces while there are any, wait for the next slice.
+    void follow(member& me) {
+        std::uint32_t seen = dealer_.news();
+        while (!dealer_.over()) {
+            if (work(me)) continue;
+            seen = dealer_.wait_for_news(seen);
+        }
+    }
+
+    // The caller, once slice n is finished: every thread's notes of it onto the screen.
+    void put_notes_on_screen(int n) {
+        const auto z = static_cast<std::int16_t>(wk_.z_of(n));
+        const int width = s_.width;
+        for (member& m : members_) {
+            for (const plot p : m.plots[n % depth_]) {
+                const std::uint32_t at = p & ((plot{1} << colour_shift) - 1);
+                // Front first, a thread may have seen a pixel still open that a slice nearer
+                // the front has painted since.
+                if (wk_.cover &&
+                    !wk_.cover->paint_pixel({static_cast<int>(at % width), static_cast<int>(at / width)}))
+                    continue;
+                s_.pixels[at] = static_cast<std::uint8_t>(p >> colour_shift);
+                if (!s_.depth.empty()) s_.depth[at] = z;
+            }
+            m.plots[n % depth_].clear();
+            m.noted[n % depth_].store(0, std::memory_order_relaxed);
+        }
+    }
+
+    walk& wk_;  // written only in set_up: each thread its band of the grids' rows
+    screen& s_;
+    workers& team_;
+    const slice_done& done_;
+    const std::atomic<bool>* cancel_;
+    const row_plan plan_;
+    const int shown_, most_rows_, size_, depth_;
+    const std::size_t notes_most_;
+    row_dealer dealer_;
+    std::vector<member> members_;
+    bool complete_ = true;
+};
+
 }  // namespace
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
             const render_options& o) {
-    const render_limits limits = o.limits;
-    const slice_order order = o.order;
     const int gr = sm.gr();
     if (gr <= 0) return true;
-    const int run = gr + 1;
-    const int width = s.width, height = s.height;
 
     // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
     if (sm.inskin >= 1 && sm.outskin > sm.inskin) {
@@ -284,144 +468,25 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
         return true;
     }
     // Only for origins the program never makes and cubes of more than 16383 voxels a side.
-    if (!exact_on_canvas(gr, sm.o, width, height)) return traverse(sm, s, done);
+    if (!exact_on_canvas(gr, sm.o, s.width, s.height)) return traverse(sm, s, done);
 
-    walk wk{sm, gr, projection(gr, sm.o, width, height), {}, {}, starts_of(sm.set), nullptr};
+    walk wk{sm, gr, projection(gr, sm.o, s.width, s.height), {}, {}, starts_of(sm.set), nullptr};
     // The values of the axes, as the reference walk has them.
     if (sm.numbers == precision::fix13) {
-        prepare_axes(wk, wk.fix, values_of(sm.fix, vector_pad), limits);
+        prepare_axes(wk, wk.fix, values_of(sm.fix, vector_pad), o.limits);
     } else {
-        prepare_axes(wk, wk.f64, values_of(sm.f64, vector_pad), limits);
+        prepare_axes(wk, wk.f64, values_of(sm.f64, vector_pad), o.limits);
     }
     std::optional<cover_map> cover;
-    if (order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
+    if (o.order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
 
-    const row_plan plan(wk.proj, [&](int n) { return wk.z_of(n); });
-    // A run shows at most a canvas width of pixels, or two per canvas row; pieces of rows
-    // that wide hold about piece_voxels.
-    const int shown = std::min({run, width, 2 * height}) + 2;
-    const int most_rows = std::max(1, piece_voxels / shown);
-    const int size = static_cast<int>(team.size());
-    const int depth = std::clamp(size, 2, most_in_flight);
-    row_dealer dealer(plan, size, most_rows, depth);
-    std::vector<member> members(team.size());
-
-    // Each thread sets up its own member and makes the first steps of a band of rows: the
-    // memory they touch first is spread over the team.
-    auto set_up = [&](unsigned i) {
-        member& me = members[i];
-        const int widest = std::min(run, shown + 2 * most_rows);
-        fit(me, most_rows, (widest + 63) / 64);
-        if (sm.numbers == precision::fix13) {
-            reserve_scratch(me.scratch.fix, static_cast<std::size_t>(most_rows) * widest);
-        } else {
-            reserve_scratch(me.scratch.f64, static_cast<std::size_t>(most_rows) * widest);
-        }
-        if (size > 1)  // alone, the caller plots straight onto the screen
-            for (auto& p : me.plots) p.reserve(static_cast<std::size_t>(most_rows) * widest);
-        const std::size_t r0 = static_cast<std::size_t>(gr) * i / team.size();
-        const std::size_t r1 = static_cast<std::size_t>(gr) * (i + 1) / team.size();
-        if (sm.numbers == precision::fix13) {
-            prepare_grid_rows(wk, wk.fix, r0, r1);
-        } else {
-            prepare_grid_rows(wk, wk.f64, r0, r1);
-        }
-    };
+    team_walk tw(wk, s, team, done, o);
+    auto set_up = [&](unsigned i) { tw.set_up(i); };
     team.run(set_up);
-
-    const auto cancelled = [&] { return o.cancel && o.cancel->load(std::memory_order_relaxed); };
-    // A thread's notes of one slice, at most: the notes of a large canvas could be as many as
-    // its pixels, for every slice in flight. A thread whose notes of a slice are full takes
-    // no more pieces of it until that slice may go straight onto the screen.
-    const std::size_t notes_most = std::max<std::size_t>(
-        1, static_cast<std::size_t>(limits.notes_bytes) / sizeof(plot) / static_cast<std::size_t>(size * depth));
-    // Takes one piece of an open slice and plots or notes its pixels; false when none is left.
-    const auto work = [&](member& me) {
-        piece pc;
-        const auto may_take = [&](int n) {
-            return size == 1 || n == dealer.direct() ||
-                   me.noted[n % depth].load(std::memory_order_relaxed) < notes_most;
-        };
-        if (cancelled() || !dealer.take(pc, may_take)) return false;
-        // Alone, the caller plots in the walk's order as it goes; in a team, the oldest slice
-        // once the ones before it are on the screen and reported (no other thread has its
-        // pixels, and the screen is not read until it is done).
-        if (size == 1 || pc.n == dealer.direct()) {
-            const int z = wk.z_of(pc.n);
-            shade_piece(wk, me, pc, wk.cover != nullptr, [&](int x, int y, int c) {
-                const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                s.pixels[at] = static_cast<std::uint8_t>(c);
-                if (!s.depth.empty()) s.depth[at] = static_cast<std::int16_t>(z);
-            });
-        } else {
-            std::vector<plot>& plots = me.plots[pc.n % depth];
-            shade_piece(wk, me, pc, false, [&](int x, int y, int c) {
-                plots.push_back(static_cast<plot>(y * width + x) | static_cast<plot>(c) << colour_shift);
-            });
-            me.noted[pc.n % depth].store(plots.size(), std::memory_order_relaxed);
-        }
-        dealer.done(pc);
-        return true;
-    };
-
-    // The caller: helps, plots slice after slice, reports each and opens the next.
-    bool complete = true;
-    const auto slices = [&](member& me) {
-        dealer.open_below(depth);
-        for (int n = 0; n < plan.slices(); ++n) {
-            for (int spin = 0; !dealer.finished(n);) {
-                if (team.failed()) return;  // a thread threw: team.run throws it
-                if (cancelled()) {
-                    complete = false;
-                    return;
-                }
-                if (!work(me)) relax(spin++);
-            }
-            const auto z = static_cast<std::int16_t>(wk.z_of(n));
-            for (member& m : members) {
-                for (const plot p : m.plots[n % depth]) {
-                    const std::uint32_t at = p & ((plot{1} << colour_shift) - 1);
-                    // Front first, a thread may have seen a pixel still open that a slice
-                    // nearer the front has painted since.
-                    if (wk.cover && !wk.cover->paint_pixel({static_cast<int>(at % width),
-                                                            static_cast<int>(at / width)}))
-                        continue;
-                    s.pixels[at] = static_cast<std::uint8_t>(p >> colour_shift);
-                    if (!s.depth.empty()) s.depth[at] = z;
-                }
-                m.plots[n % depth].clear();
-                m.noted[n % depth].store(0, std::memory_order_relaxed);
-            }
-            dealer.clear(n);
-            if ((done && !done(n)) || cancelled()) {
-                complete = false;
-                return;
-            }
-            dealer.make_direct(n + 1);
-            dealer.open_below(n + depth + 1);
-        }
-    };
-    // The others: take pieces while there are any, wait for the next slice.
-    const auto worker = [&](member& me) {
-        std::uint32_t seen = dealer.news();
-        while (!dealer.over()) {
-            if (work(me)) continue;
-            seen = dealer.wait_for_news(seen);
-        }
-    };
-    auto job = [&](unsigned i) {
-        if (i != 0) return worker(members[i]);
-        // However the caller leaves, by the last slice, a stop or an exception, the walk
-        // ends: the others stop taking pieces.
-        struct ending {
-            row_dealer& dealer;
-            ~ending() { dealer.end(); }
-        } end{dealer};
-        slices(members[0]);
-    };
-    // What a thread throws ends the walk (above) and comes out of run.
-    team.run(job);
-    return complete;
+    // What a thread throws ends the walk and comes out of run.
+    auto walk_slices = [&](unsigned i) { tw.walk_slices(i); };
+    team.run(walk_slices);
+    return tw.complete();
 }
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
