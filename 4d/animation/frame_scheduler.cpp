@@ -259,10 +259,7 @@ bool make_frames(const frame_schedule& plan, const frame_drawer& draw, const fra
     const int total = plan.last - plan.first + 1;
     if (total <= 0) return true;
     const std::vector<int> cpus = allowed_processors();
-    const unsigned threads =
-        plan.threads ? plan.threads
-                     : static_cast<unsigned>(!cpus.empty() ? cpus.size()
-                                                           : std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = plan.threads ? plan.threads : processor_count();
     const std::size_t screens_most = plan.memory / std::max<std::size_t>(plan.frame_bytes, 1);
     const std::vector<unsigned> teams = team_sizes(threads, plan.team, total, screens_most);
     const unsigned sinks = plan.in_order ? 1 : std::clamp(plan.sinks, 1u, 16u);

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -455,6 +456,27 @@ private:
 };
 
 }  // namespace
+
+// The work is about voxels × passes per voxel, the voxels at most gr³ and gr per pixel (a
+// line of sight holds at most gr); front first the passes per voxel are about 3.9 at 20/12
+// and 12.6 at 200/150 at gr = 350 (picture_bench: 1.69e8 and 5.4e8 passes for 4.3e7 voxels),
+// about 2 + max(inskin, outskin) / 16. One thread makes about 4e9 passes a second (AVX-512),
+// and each thread of a team costs about 0.14 ms of the command's wall time (a team of 15 at
+// resolution 1: 6.1 ms against 4.2 ms alone). n threads then take W / (n r) + n c, least
+// at n = sqrt(W / (r c)); taken with half that cost, since more threads cost less than too
+// few when the estimate is off.
+unsigned threads_worth(const sampling& sm, unsigned most) {
+    if (most == 0) most = processor_count();
+    const double gr = std::max<int>(sm.gr(), 0);
+    if (sm.inskin >= 1 && sm.outskin > sm.inskin) return 1;  // nothing is computed
+    const double pixels = static_cast<double>(sm.size.width) * static_cast<double>(sm.size.height);
+    const double voxels = std::min(gr * gr * gr, gr * pixels);
+    const double passes = voxels * (2 + std::max<int>(sm.inskin, sm.outskin) / 16.0) *
+                          (sm.set == critical_set::both ? 2 : 1);
+    constexpr double rate = 4e9, cost = 0.07e-3;
+    const double n = std::sqrt(passes / (rate * cost));
+    return n >= most ? most : std::max(1u, static_cast<unsigned>(n + 0.5));
+}
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
             const render_options& o) {
