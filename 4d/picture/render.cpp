@@ -14,8 +14,9 @@
 // The slices reach the screen in the walk's order. Alone, the caller plots as it goes. In a
 // team, the pieces of the oldest slice in flight, once every slice before it is on the
 // screen and reported (the direct slice), plot straight onto it (no other slice has their
-// pixels); the pieces of later slices note their pixels, and the caller plots them when their
-// slice's turn comes. A display is told only between slices, when nothing writes to the
+// pixels); the pieces of later slices note their pixels, and when their slice's turn comes
+// the notes go onto the screen, each thread's by itself or by the caller, before the caller
+// reports the slice. A display is told only between slices, when nothing writes to the
 // screen. The notes are bounded: a thread whose notes of a slice are full waits for that
 // slice to become direct.
 //
@@ -25,9 +26,13 @@
 // change the picture and is not computed. Back first (a window) every slice paints over the
 // ones before it, as the picture grows.
 //
-// Measured with GCC 12.2 on AMD EPYC (Zen 3, Zen 4): pieces of about 2048 voxels keep the
-// vectors full while the long orbits run and stay in the caches; two slices open at a time,
-// up to four for larger teams, keep a team of 15 busy while the caller plots.
+// Measured with GCC 12.2 on AMD EPYC (Zen 3, Zen 4): pieces of about 8192 voxels keep the
+// vectors full while the long orbits run and stay in the caches; against 2048 they made the
+// typical picture at gr = 350 front first 9 % (20/12) and 20 % (200/150) faster on one thread,
+// and 10-20 % faster on 15 (512: 40 % slower; 16384: no faster). Two slices open at a time, up
+// to four for larger teams, keep a team of 15 busy while the caller plots; the members put
+// their own notes of a finished slice onto the screen where they can (a team of 15 notes
+// about 80000 pixels of that picture, and the caller alone took 2.3 ms of the 6.5 for them).
 #include "picture/render.hpp"
 
 #include <algorithm>
@@ -48,10 +53,15 @@ namespace fourd {
 namespace {
 
 // Voxels per piece of work.
-constexpr int piece_voxels = 2048;
+constexpr int piece_voxels = 8192;
 
-// A pixel to plot: its offset on the canvas and, in the top four bits, its colour.
-using plot = std::uint32_t;
+// A pixel to plot: its offset on the canvas and, in the top four bits, its colour; front
+// first, the number of its bit in the cover map too (cover_map::ray_bit), so that the caller
+// marks it without finding its ray again.
+struct plot {
+    std::uint32_t at_colour;
+    std::uint32_t bit;
+};
 constexpr int colour_shift = 28;
 
 // On cache lines of its own: a thread changes its member all the time (the plots grow),
@@ -63,10 +73,12 @@ struct alignas(64) member {
     // plotted, the voxels wanted for them; for both critical points the classes of the
     // second and the voxels wanted of it; and a row's pixels plotted.
     std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
-    std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
+    std::vector<plot> plots[most_in_flight + 1];  // of the slices in flight, by place
     // How many plots has, to be read by other threads (and the owner for a slice it may see
-    // a moment late): set after each piece, cleared by the caller with the plots.
-    std::atomic<std::size_t> noted[most_in_flight] = {};
+    // a moment late): set after each piece, cleared with the plots.
+    std::atomic<std::size_t> noted[most_in_flight + 1] = {};
+    // The last slice whose notes of this member a thread has taken to put onto the screen.
+    std::atomic<int> claimed{-1};
 };
 
 // The axes of a picture in the numbers of its computation, their squares, and the grids of
@@ -218,8 +230,9 @@ void fit(member& me, int rows, int words) {
     if (me.pixels.size() < static_cast<std::size_t>(rows)) me.pixels.resize(rows);
 }
 
-// Rows pc.y0 ... of slice pc.n: calls plot(x, y, colour) for every pixel they give that may
-// still change; with paint, marks those pixels painted at once.
+// Rows pc.y0 ... of slice pc.n: calls plot(x, y, colour, bit) for every pixel they give that
+// may still change, bit its bit in the cover map (front first); with paint, marks those
+// pixels painted at once.
 template <class Plot>
 void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&& plot) {
     const int z = wk.z_of(pc.n);
@@ -263,8 +276,10 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
 
     for (int r = 0; r < pc.rows; ++r) {
         const int y = pc.y0 + r;
-        shade_run(row(me.solid, r), row(me.equal, r), row(me.open, r), words,
-                  wk.proj.place(c0, y, z), plot, paint ? me.painted.data() : nullptr);
+        const std::int64_t bit0 = wk.cover ? wk.cover->ray_bit(y, z, c0) : 0;
+        shade_run(row(me.solid, r), row(me.equal, r), row(me.open, r), words, wk.proj.place(c0, y, z),
+                  [&](int x, int yy, int c, int v) { plot(x, yy, c, bit0 + v); },
+                  paint ? me.painted.data() : nullptr);
         // Alone, this thread may mark the pixels at once: no other row of the slice has them.
         if (paint) wk.cover->paint(y, z, c0, words, me.painted.data());
     }
@@ -272,13 +287,13 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
 
 // The pixels of one piece, where they go. A piece of the direct slice (or any piece of a
 // walk alone) plots straight onto the screen: no other piece running has its pixels (the
-// rows of one slice lie on different lines of sight), and the caller puts the notes of a
-// slice onto the screen only once all of its pieces are done and before the next slice is
-// direct. Any other piece notes its pixels in its thread's notes of its slice.
+// rows of one slice lie on different lines of sight), and the notes of a slice go onto the
+// screen only once all of its pieces are done and before the next slice is direct. Any other
+// piece notes its pixels in its thread's notes of its slice.
 struct onto_screen {
     screen& s;
     std::int16_t z;
-    void operator()(int x, int y, int c) const {
+    void operator()(int x, int y, int c, std::int64_t) const {
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
                                static_cast<std::size_t>(x);
         s.pixels[at] = static_cast<std::uint8_t>(c);
@@ -288,8 +303,9 @@ struct onto_screen {
 struct into_notes {
     std::vector<plot>& plots;
     int width;
-    void operator()(int x, int y, int c) const {
-        plots.push_back(static_cast<plot>(y * width + x) | static_cast<plot>(c) << colour_shift);
+    void operator()(int x, int y, int c, std::int64_t bit) const {
+        plots.push_back({static_cast<std::uint32_t>(y * width + x) | static_cast<std::uint32_t>(c) << colour_shift,
+                         static_cast<std::uint32_t>(bit)});
     }
 };
 
@@ -297,15 +313,18 @@ struct into_notes {
 // - scheduling: the dealer (row_dealer.hpp) hands the rows of the open slices out in pieces
 //   to any thread that asks (work); a thread whose notes of a slice are full takes none of
 //   it until it is direct, which bounds the notes.
-// - ordering: the caller alone (lead) waits for the oldest open slice to be finished, puts
-//   its notes on the screen, reports it, makes the next slice direct and opens one more. So
-//   the slices reach the screen and the report in the walk's order whatever the timing.
+// - ordering: the caller alone (lead) waits for the oldest open slice to be finished, opens
+//   one more, has its notes put onto the screen (put_notes_on_screen: each member's by the
+//   first thread to claim them, the member itself between pieces or the caller) and waits
+//   for all of them, reports the slice and makes the next one direct. So the slices reach the
+//   screen and the report in the walk's order whatever the timing.
 // - sinking: onto_screen and into_notes above.
 // Thread rules: the walk (but for each thread's band of the grids in set_up), the plan and
 // the sizes are only read while the team runs; members_[i] is written by thread i, except the
-// notes of a finished slice, which the caller reads and clears (dealer.done publishes them
-// with the rows, dealer.finished sees them) before that slice's place among those in flight
-// is opened again; complete_ is the caller's.
+// notes of a finished slice, which the thread that claimed them (member.claimed) reads and
+// clears (dealer.done publishes them with the rows, dealer.finished sees them; put_ says when
+// all are on the screen) before that slice's place among those in flight is opened again;
+// complete_ is the caller's. The screen has one writer per pixel at a time (see onto_screen).
 class team_walk {
 public:
     team_walk(walk& wk, screen& s, workers& team, const slice_done& done, const render_options& o)
@@ -324,7 +343,7 @@ public:
           // A thread's notes of one slice, at most: the notes of a large canvas could be as
           // many as its pixels, for every slice in flight.
           notes_most_(std::max<std::size_t>(1, static_cast<std::size_t>(o.limits.notes_bytes) / sizeof(plot) /
-                                                   static_cast<std::size_t>(size_ * depth_))),
+                                                   static_cast<std::size_t>(size_ * (depth_ + 1)))),
           dealer_(plan_, size_, most_rows_, depth_),
           members_(team.size()) {}
 
@@ -374,16 +393,16 @@ private:
         piece pc;
         const auto may_take = [&](int n) {
             return size_ == 1 || n == dealer_.direct() ||
-                   me.noted[n % depth_].load(std::memory_order_relaxed) < notes_most_;
+                   me.noted[dealer_.place(n)].load(std::memory_order_relaxed) < notes_most_;
         };
         if (cancelled() || !dealer_.take(pc, may_take)) return false;
         if (size_ == 1 || pc.n == dealer_.direct()) {
             shade_piece(wk_, me, pc, wk_.cover != nullptr,
                         onto_screen{s_, static_cast<std::int16_t>(wk_.z_of(pc.n))});
         } else {
-            std::vector<plot>& plots = me.plots[pc.n % depth_];
-            shade_piece(wk_, me, pc, false, into_notes{plots, s_.width});
-            me.noted[pc.n % depth_].store(plots.size(), std::memory_order_relaxed);
+            const int at = dealer_.place(pc.n);
+            shade_piece(wk_, me, pc, false, into_notes{me.plots[at], s_.width});
+            me.noted[at].store(me.plots[at].size(), std::memory_order_relaxed);
         }
         dealer_.done(pc);
         return true;
@@ -402,6 +421,10 @@ private:
                 }
                 if (!work(me)) relax(spin++);
             }
+            // One more slice for the team while this one goes onto the screen (it has a place
+            // of its own): the news wakes the team, which then puts its notes first.
+            start_putting(n);
+            dealer_.open_below(n + depth_ + 1);
             put_notes_on_screen(n);
             dealer_.clear(n);
             if ((done_ && !done_(n)) || cancelled()) {
@@ -409,37 +432,57 @@ private:
                 return;
             }
             dealer_.make_direct(n + 1);
-            dealer_.open_below(n + depth_ + 1);
         }
     }
 
-    // The others: take pieces while there are any, wait for the next slice.
+    // The others: take pieces while there are any, wait for the next slice; between pieces,
+    // put their own notes of a finished slice onto the screen before the caller does.
     void follow(member& me) {
         std::uint32_t seen = dealer_.news();
         while (!dealer_.over()) {
+            help_put_on_screen(me);
             if (work(me)) continue;
+            help_put_on_screen(me);
             seen = dealer_.wait_for_news(seen);
         }
     }
 
-    // The caller, once slice n is finished: every thread's notes of it onto the screen.
+    // The caller, once slice n is finished: every member's notes of it onto the screen, each
+    // by the first thread to claim them (the owner has them in its caches); returns once all
+    // are there. The notes of one slice have pixels and ray rows of their own (the rows of a
+    // slice lie on different lines of sight), so their threads write apart.
+    void start_putting(int n) {
+        put_.store(0, std::memory_order_relaxed);
+        putting_.store(n, std::memory_order_release);
+    }
     void put_notes_on_screen(int n) {
+        for (auto m = members_.rbegin(); m != members_.rend(); ++m)
+            if (claim(*m, n)) put_notes(*m, n);
+        for (int spin = 0; put_.load(std::memory_order_acquire) < size_;) relax(spin++);
+    }
+    // A member of the team, between pieces: its own notes of the slice going onto the screen.
+    void help_put_on_screen(member& me) {
+        const int n = putting_.load(std::memory_order_acquire);
+        if (n >= 0 && claim(me, n)) put_notes(me, n);
+    }
+    static bool claim(member& m, int n) {
+        int c = m.claimed.load(std::memory_order_relaxed);
+        return c < n && m.claimed.compare_exchange_strong(c, n, std::memory_order_acq_rel);
+    }
+    void put_notes(member& m, int n) {
         const auto z = static_cast<std::int16_t>(wk_.z_of(n));
-        const int width = s_.width;
-        for (member& m : members_) {
-            for (const plot p : m.plots[n % depth_]) {
-                const std::uint32_t at = p & ((plot{1} << colour_shift) - 1);
-                // Front first, a thread may have seen a pixel still open that a slice nearer
-                // the front has painted since.
-                if (wk_.cover &&
-                    !wk_.cover->paint_pixel({static_cast<int>(at % width), static_cast<int>(at / width)}))
-                    continue;
-                s_.pixels[at] = static_cast<std::uint8_t>(p >> colour_shift);
-                if (!s_.depth.empty()) s_.depth[at] = z;
-            }
-            m.plots[n % depth_].clear();
-            m.noted[n % depth_].store(0, std::memory_order_relaxed);
+        const int at = dealer_.place(n);
+        for (const plot p : m.plots[at]) {
+            const std::uint32_t pixel = p.at_colour & ((std::uint32_t{1} << colour_shift) - 1);
+            // Front first, a thread may have seen a pixel still open that a slice nearer the
+            // front has painted since.
+            if (wk_.cover && !wk_.cover->paint_bit(p.bit)) continue;
+            s_.pixels[pixel] = static_cast<std::uint8_t>(p.at_colour >> colour_shift);
+            if (!s_.depth.empty()) s_.depth[pixel] = z;
         }
+        m.plots[at].clear();
+        m.noted[at].store(0, std::memory_order_relaxed);
+        put_.fetch_add(1, std::memory_order_release);
     }
 
     walk& wk_;  // written only in set_up: each thread its band of the grids' rows
@@ -452,6 +495,10 @@ private:
     const std::size_t notes_most_;
     row_dealer dealer_;
     std::vector<member> members_;
+    // The slice whose notes go onto the screen (the last one that did), and how many
+    // members' notes of it are there.
+    alignas(64) std::atomic<int> putting_{-1};
+    alignas(64) std::atomic<int> put_{0};
     bool complete_ = true;
 };
 
