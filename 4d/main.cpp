@@ -143,7 +143,8 @@ int run(int argc, char** argv) {
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is
     // written.
-    std::optional<workers> team(std::in_place, opts.threads);
+    // A file gets the threads its picture is worth; the window all, for the pictures after it.
+    std::optional<workers> team(std::in_place, target && opts.threads == 0 ? threads_worth(sm) : opts.threads);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})

@@ -2,7 +2,8 @@
 // first, as a window shows it, and front first, as a file gets it), side by side: seconds,
 // ratio, and kernel passes of the picture per second per thread; for the set of -a in fixed
 // point (the program's default), for the connectedness locus (--set both) and in double
-// precision.
+// precision. With a team of one and larger ones, a line per order says how far the largest
+// team is from sharing the one thread's time evenly: its time / (one thread's time / size).
 //
 //   picture_bench [--reps N] [--threads N,N,...] [--gr N] [--kinds minus,both,double]
 #include <chrono>
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
             const double ref_s = best_seconds(1, [&] { traverse(sm, ref); });
             std::printf("%-7s %-8s %-11s %7d %9.4f %8.1f %16.3g\n", k.name, label, "reference", 1,
                         ref_s, 1.0, passes / ref_s);
-            for (const slice_order order : {slice_order::back_first, slice_order::front_first})
+            for (const slice_order order : {slice_order::back_first, slice_order::front_first}) {
+                double alone = 0, most = 0;
+                unsigned most_n = 1;
                 for (unsigned n : team_sizes) {
                     workers team(n);
                     screen s = opened();
@@ -128,7 +131,18 @@ int main(int argc, char** argv) {
                                 order == slice_order::front_first ? "front first" : "back first",
                                 team.size(), fast_s, ref_s / fast_s, passes / fast_s / team.size(),
                                 s.pixels == ref.pixels ? "same" : "DIFFERENT");
+                    if (team.size() == 1) alone = fast_s;
+                    if (team.size() > most_n) {
+                        most_n = team.size();
+                        most = fast_s;
+                    }
                 }
+                // How far the largest team is from sharing the one thread's time evenly.
+                if (alone > 0 && most_n > 1)
+                    std::printf("%-7s %-8s %-11s %7u %9s %8s scaling: %.2f x (one thread / %u)\n", k.name,
+                                label, order == slice_order::front_first ? "front first" : "back first",
+                                most_n, "", "", most / (alone / most_n), most_n);
+            }
             std::printf("%-7s %-8s %.3g kernel passes in the picture\n", k.name, label, passes);
         }
     }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "entry/geometry.hpp"
 #include "picture/palette.hpp"
 #include "picture/traversal.hpp"
 #include "set/kernel_simd.hpp"
@@ -326,6 +327,41 @@ TEST(RenderFailure, AnExceptionEndsTheWalkAndLeavesTheTeamUsable) {
                            {}, {}, order));
         EXPECT_EQ(differences(again, reference_of(c)), 0) << name_of(order);
     }
+}
+
+// The threads a picture is worth: one for a picture of a few voxels or one that computes
+// nothing, all of them for the typical picture at 350, more for more work, never more than
+// asked for.
+TEST(RenderTeam, ThreadsWorthThePicture) {
+    const auto worth = [](std::int16_t gr, std::int16_t inskin, std::int16_t outskin, unsigned most,
+                          canvas size = {640, 480}) {
+        view v;
+        v.e = testing::typical_entries(gr, inskin, outskin);
+        sampling sm = std::get<sampling>(make_sampling(v));
+        sm.size = size;
+        return threads_worth(sm, most);
+    };
+    const struct {
+        std::int16_t gr, inskin, outskin;
+        unsigned most, threads;
+    } cases[] = {
+        {1, 20, 12, 15, 1},    {2, 200, 150, 15, 1}, {20, 20, 12, 15, 1},  {350, 20, 12, 15, 15},
+        {350, 200, 150, 15, 15}, {350, 20, 12, 4, 4},  {350, 20, 12, 1, 1},  {350, 12, 20, 15, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(worth(c.gr, c.inskin, c.outskin, c.most), c.threads)
+            << "gr " << c.gr << ", " << c.inskin << "/" << c.outskin << ", at most " << c.most;
+    // More voxels, more passes or both critical points: never fewer threads.
+    unsigned before = 1;
+    for (std::int16_t gr = 10; gr <= 350; gr += 10) {
+        const unsigned n = worth(gr, 20, 12, 64);
+        EXPECT_GE(n, before) << "gr " << gr;
+        EXPECT_GE(worth(gr, 200, 150, 64), n) << "gr " << gr;
+        before = n;
+    }
+    EXPECT_GT(worth(350, 20, 12, 64), worth(100, 20, 12, 64));
+    // A tiny canvas shows few of the voxels of a large cube.
+    EXPECT_LT(worth(350, 20, 12, 64, {16, 16}), worth(350, 20, 12, 64));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Render, ::testing::ValuesIn(kernel_targets()),

@@ -19,9 +19,13 @@ cover_map::cover_map(const projection& p) : p_(p), rows_(p.ray_rows()) {
         const span s = p.ray_row(rows_.lo + static_cast<int>(i));
         rows_of_[i] = {total, s.lo, (s.size() + 63) / 64};
         lengths[i] = s.size();
-        total += static_cast<std::size_t>(rows_of_[i].words);
+        // Each row from a cache line of its own: the threads of a team paint and read
+        // neighbouring rows at the same time.
+        total += (static_cast<std::size_t>(rows_of_[i].words) + line_words - 1) / line_words * line_words;
     }
-    bits_ = std::make_unique<std::atomic<std::uint64_t>[]>(total);
+    owned_ = std::make_unique<std::atomic<std::uint64_t>[]>(total + line_words);
+    const auto place = reinterpret_cast<std::uintptr_t>(owned_.get());
+    bits_ = owned_.get() + (line_words - place / sizeof(std::uint64_t) % line_words) % line_words;
     for (std::size_t i = 0; i < rows_of_.size(); ++i)
         for (int q = 0; q < rows_of_[i].words; ++q) {
             // The bits past the row's end stand for rays off the canvas: painted.

@@ -4,9 +4,9 @@
 // open_pixels and paint take them a 64-bit word at a time. Rays off the canvas read as
 // painted.
 //
-// Threads: the bits of a slice are set by one thread per row (paint: the rows of a slice lie
-// on different ray rows) or by the caller alone (paint_pixel), while the team reads them
-// (open_pixels). A stale read only makes a thread compute more than it needs, and every
+// Threads: the bits of a slice are set by one thread per row (paint, paint_bit: the rows of a
+// slice lie on different ray rows, each from a cache line of its own) or by the caller alone
+// (paint_pixel), while the team reads them (open_pixels). A stale read only makes a thread compute more than it needs, and every
 // pixel is checked again before it is plotted, so the picture does not depend on the
 // timing. Hence relaxed atomics and no locks.
 #pragma once
@@ -37,6 +37,14 @@ public:
     // Marks the pixel p on the canvas; false if it was marked already.
     bool paint_pixel(pixel p);
 
+    // The number of the bit of voxel j0's ray in row y, slice z, counted over the whole map:
+    // voxel j0 + v's is that plus v, for every v whose pixel open_pixels gives as open.
+    // Noted with a pixel, it lets paint_bit mark it without finding its ray again.
+    std::int64_t ray_bit(int y, int z, int j0) const;
+    // Marks bit b (of ray_bit); false if it was marked already. Like paint, by one thread
+    // per ray row.
+    bool paint_bit(std::int64_t b);
+
 private:
     // Ray row w: bit u - first_u of its words, from word `at` of bits_ on.
     struct row {
@@ -57,7 +65,9 @@ private:
     projection p_;
     span rows_;
     std::vector<row> rows_of_;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
+    static constexpr std::size_t line_words = 8;  // a cache line of 64 bytes
+    std::unique_ptr<std::atomic<std::uint64_t>[]> owned_;
+    std::atomic<std::uint64_t>* bits_ = nullptr;  // owned_ from its first cache line on
 };
 
 // Inline: the caller of a team marks pixel after pixel.
@@ -70,6 +80,21 @@ inline bool cover_map::paint_pixel(pixel px) {
     std::atomic<std::uint64_t>& word = bits_[r->at + static_cast<std::size_t>(bit / 64)];
     const std::uint64_t old = word.load(std::memory_order_relaxed);
     const std::uint64_t mark = std::uint64_t{1} << (bit % 64);
+    if (old & mark) return false;
+    word.store(old | mark, std::memory_order_relaxed);
+    return true;
+}
+
+inline std::int64_t cover_map::ray_bit(int y, int z, int j0) const {
+    const ray first = projection::voxel_ray(j0, y, z);
+    const row* r = row_of(first.w);
+    return r ? static_cast<std::int64_t>(r->at) * 64 + (first.u - r->first_u) : 0;
+}
+
+inline bool cover_map::paint_bit(std::int64_t b) {
+    std::atomic<std::uint64_t>& word = bits_[static_cast<std::size_t>(b / 64)];
+    const std::uint64_t old = word.load(std::memory_order_relaxed);
+    const std::uint64_t mark = std::uint64_t{1} << (b % 64);
     if (old & mark) return false;
     word.store(old | mark, std::memory_order_relaxed);
     return true;

@@ -2,19 +2,23 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays) and runs the team: the caller plots slice after slice (slices),
-//   the others take pieces (worker);
+//   the map of painted rays) and runs a team_walk on the team in two jobs: set_up (each
+//   thread its own buffers) and walk_slices. team_walk keeps scheduling (which thread takes
+//   which rows: row_dealer.hpp), ordering (the caller alone puts slice after slice onto the
+//   screen and reports it: lead) and sinking (onto_screen, into_notes) apart; its thread
+//   rules are written above it;
 // - shade_piece() does a few rows of one slice: which pixels may still change (projection,
 //   cover map), the kernel on the voxels that make them, the shading of each row;
 // - the kernel (set/kernel_simd) and the run shading (run_shading.hpp) do one block and one
 //   row.
 // The slices reach the screen in the walk's order. Alone, the caller plots as it goes. In a
 // team, the pieces of the oldest slice in flight, once every slice before it is on the
-// screen and reported, plot straight onto it (no other slice has their pixels); the pieces
-// of later slices note their pixels, and the caller plots them when their slice's turn
-// comes. A display is told only between slices, when nothing writes to the screen
-// (row_dealer.hpp). The notes are bounded: a thread whose notes of a slice are full waits
-// for that slice to go straight onto the screen.
+// screen and reported (the direct slice), plot straight onto it (no other slice has their
+// pixels); the pieces of later slices note their pixels, and when their slice's turn comes
+// the notes go onto the screen, each thread's by itself or by the caller, before the caller
+// reports the slice. A display is told only between slices, when nothing writes to the
+// screen. The notes are bounded: a thread whose notes of a slice are full waits for that
+// slice to become direct.
 //
 // Front first (files) the walk takes the slices from z = gr - 1 down to 0 and paints each
 // pixel only once, by the slice nearest the front that plots it: the last one to paint it
@@ -22,14 +26,19 @@
 // change the picture and is not computed. Back first (a window) every slice paints over the
 // ones before it, as the picture grows.
 //
-// Measured with GCC 12.2 on AMD EPYC (Zen 3, Zen 4): pieces of about 2048 voxels keep the
-// vectors full while the long orbits run and stay in the caches; two slices open at a time,
-// up to four for larger teams, keep a team of 15 busy while the caller plots.
+// Measured with GCC 12.2 on AMD EPYC (Zen 3, Zen 4): pieces of about 8192 voxels keep the
+// vectors full while the long orbits run and stay in the caches; against 2048 they made the
+// typical picture at gr = 350 front first 9 % (20/12) and 20 % (200/150) faster on one thread,
+// and 10-20 % faster on 15 (512: 40 % slower; 16384: no faster). Two slices open at a time, up
+// to four for larger teams, keep a team of 15 busy while the caller plots; the members put
+// their own notes of a finished slice onto the screen where they can (a team of 15 notes
+// about 80000 pixels of that picture, and the caller alone took 2.3 ms of the 6.5 for them).
 #include "picture/render.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -44,10 +53,15 @@ namespace fourd {
 namespace {
 
 // Voxels per piece of work.
-constexpr int piece_voxels = 2048;
+constexpr int piece_voxels = 8192;
 
-// A pixel to plot: its offset on the canvas and, in the top four bits, its colour.
-using plot = std::uint32_t;
+// A pixel to plot: its offset on the canvas and, in the top four bits, its colour; front
+// first, the number of its bit in the cover map too (cover_map::ray_bit), so that the caller
+// marks it without finding its ray again.
+struct plot {
+    std::uint32_t at_colour;
+    std::uint32_t bit;
+};
 constexpr int colour_shift = 28;
 
 // On cache lines of its own: a thread changes its member all the time (the plots grow),
@@ -59,10 +73,12 @@ struct alignas(64) member {
     // plotted, the voxels wanted for them; for both critical points the classes of the
     // second and the voxels wanted of it; and a row's pixels plotted.
     std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
-    std::vector<plot> plots[most_in_flight];  // of the slices in flight, by slice % depth
+    std::vector<plot> plots[most_in_flight + 1];  // of the slices in flight, by place
     // How many plots has, to be read by other threads (and the owner for a slice it may see
-    // a moment late): set after each piece, cleared by the caller with the plots.
-    std::atomic<std::size_t> noted[most_in_flight] = {};
+    // a moment late): set after each piece, cleared with the plots.
+    std::atomic<std::size_t> noted[most_in_flight + 1] = {};
+    // The last slice whose notes of this member a thread has taken to put onto the screen.
+    std::atomic<int> claimed{-1};
 };
 
 // The axes of a picture in the numbers of its computation, their squares, and the grids of
@@ -214,8 +230,9 @@ void fit(member& me, int rows, int words) {
     if (me.pixels.size() < static_cast<std::size_t>(rows)) me.pixels.resize(rows);
 }
 
-// Rows pc.y0 ... of slice pc.n: calls plot(x, y, colour) for every pixel they give that may
-// still change; with paint, marks those pixels painted at once.
+// Rows pc.y0 ... of slice pc.n: calls plot(x, y, colour, bit) for every pixel they give that
+// may still change, bit its bit in the cover map (front first); with paint, marks those
+// pixels painted at once.
 template <class Plot>
 void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&& plot) {
     const int z = wk.z_of(pc.n);
@@ -259,23 +276,259 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
 
     for (int r = 0; r < pc.rows; ++r) {
         const int y = pc.y0 + r;
-        shade_run(row(me.solid, r), row(me.equal, r), row(me.open, r), words,
-                  wk.proj.place(c0, y, z), plot, paint ? me.painted.data() : nullptr);
+        const std::int64_t bit0 = wk.cover ? wk.cover->ray_bit(y, z, c0) : 0;
+        shade_run(row(me.solid, r), row(me.equal, r), row(me.open, r), words, wk.proj.place(c0, y, z),
+                  [&](int x, int yy, int c, int v) { plot(x, yy, c, bit0 + v); },
+                  paint ? me.painted.data() : nullptr);
         // Alone, this thread may mark the pixels at once: no other row of the slice has them.
         if (paint) wk.cover->paint(y, z, c0, words, me.painted.data());
     }
 }
 
+// The pixels of one piece, where they go. A piece of the direct slice (or any piece of a
+// walk alone) plots straight onto the screen: no other piece running has its pixels (the
+// rows of one slice lie on different lines of sight), and the notes of a slice go onto the
+// screen only once all of its pieces are done and before the next slice is direct. Any other
+// piece notes its pixels in its thread's notes of its slice.
+struct onto_screen {
+    screen& s;
+    std::int16_t z;
+    void operator()(int x, int y, int c, std::int64_t) const {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
+                               static_cast<std::size_t>(x);
+        s.pixels[at] = static_cast<std::uint8_t>(c);
+        if (!s.depth.empty()) s.depth[at] = z;
+    }
+};
+struct into_notes {
+    std::vector<plot>& plots;
+    int width;
+    void operator()(int x, int y, int c, std::int64_t bit) const {
+        plots.push_back({static_cast<std::uint32_t>(y * width + x) | static_cast<std::uint32_t>(c) << colour_shift,
+                         static_cast<std::uint32_t>(bit)});
+    }
+};
+
+// One walk on a team, in three pieces:
+// - scheduling: the dealer (row_dealer.hpp) hands the rows of the open slices out in pieces
+//   to any thread that asks (work); a thread whose notes of a slice are full takes none of
+//   it until it is direct, which bounds the notes.
+// - ordering: the caller alone (lead) waits for the oldest open slice to be finished, opens
+//   one more, has its notes put onto the screen (put_notes_on_screen: each member's by the
+//   first thread to claim them, the member itself between pieces or the caller) and waits
+//   for all of them, reports the slice and makes the next one direct. So the slices reach the
+//   screen and the report in the walk's order whatever the timing.
+// - sinking: onto_screen and into_notes above.
+// Thread rules: the walk (but for each thread's band of the grids in set_up), the plan and
+// the sizes are only read while the team runs; members_[i] is written by thread i, except the
+// notes of a finished slice, which the thread that claimed them (member.claimed) reads and
+// clears (dealer.done publishes them with the rows, dealer.finished sees them; put_ says when
+// all are on the screen) before that slice's place among those in flight is opened again;
+// complete_ is the caller's. The screen has one writer per pixel at a time (see onto_screen).
+class team_walk {
+public:
+    team_walk(walk& wk, screen& s, workers& team, const slice_done& done, const render_options& o)
+        : wk_(wk),
+          s_(s),
+          team_(team),
+          done_(done),
+          cancel_(o.cancel),
+          plan_(wk.proj, [&wk](int n) { return wk.z_of(n); }),
+          // A run shows at most a canvas width of pixels, or two per canvas row; pieces of rows
+          // that wide hold about piece_voxels.
+          shown_(std::min({wk.gr + 1, s.width, 2 * s.height}) + 2),
+          most_rows_(std::max(1, piece_voxels / shown_)),
+          size_(static_cast<int>(team.size())),
+          depth_(std::clamp(size_, 2, most_in_flight)),
+          // A thread's notes of one slice, at most: the notes of a large canvas could be as
+          // many as its pixels, for every slice in flight.
+          notes_most_(std::max<std::size_t>(1, static_cast<std::size_t>(o.limits.notes_bytes) / sizeof(plot) /
+                                                   static_cast<std::size_t>(size_ * (depth_ + 1)))),
+          dealer_(plan_, size_, most_rows_, depth_),
+          members_(team.size()) {}
+
+    // The first job, on every thread: its own member, and the first steps of a band of rows
+    // of the grids, so that the memory they touch first is spread over the team.
+    void set_up(unsigned i) {
+        member& me = members_[i];
+        const int widest = std::min(wk_.gr + 1, shown_ + 2 * most_rows_);
+        fit(me, most_rows_, (widest + 63) / 64);
+        const std::size_t voxels = static_cast<std::size_t>(most_rows_) * static_cast<std::size_t>(widest);
+        if (wk_.sm.numbers == precision::fix13) {
+            reserve_scratch(me.scratch.fix, voxels);
+        } else {
+            reserve_scratch(me.scratch.f64, voxels);
+        }
+        if (size_ > 1)  // alone, the caller plots straight onto the screen
+            for (auto& p : me.plots) p.reserve(voxels);
+        const std::size_t r0 = static_cast<std::size_t>(wk_.gr) * i / team_.size();
+        const std::size_t r1 = static_cast<std::size_t>(wk_.gr) * (i + 1) / team_.size();
+        if (wk_.sm.numbers == precision::fix13) {
+            prepare_grid_rows(wk_, wk_.fix, r0, r1);
+        } else {
+            prepare_grid_rows(wk_, wk_.f64, r0, r1);
+        }
+    }
+
+    // The second job: the caller leads, the others follow. However the caller leaves (by the
+    // last slice, a stop or an exception), the walk ends: the others stop taking pieces.
+    void walk_slices(unsigned i) {
+        if (i != 0) return follow(members_[i]);
+        struct ending {
+            row_dealer& dealer;
+            ~ending() { dealer.end(); }
+        } end{dealer_};
+        lead(members_[0]);
+    }
+
+    // Whether every slice is on the screen and reported: the caller's, after the team's job.
+    bool complete() const { return complete_; }
+
+private:
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+    // Takes one piece of an open slice and plots or notes its pixels; false when none is
+    // left that this thread may take.
+    bool work(member& me) {
+        piece pc;
+        const auto may_take = [&](int n) {
+            return size_ == 1 || n == dealer_.direct() ||
+                   me.noted[dealer_.place(n)].load(std::memory_order_relaxed) < notes_most_;
+        };
+        if (cancelled() || !dealer_.take(pc, may_take)) return false;
+        if (size_ == 1 || pc.n == dealer_.direct()) {
+            shade_piece(wk_, me, pc, wk_.cover != nullptr,
+                        onto_screen{s_, static_cast<std::int16_t>(wk_.z_of(pc.n))});
+        } else {
+            const int at = dealer_.place(pc.n);
+            shade_piece(wk_, me, pc, false, into_notes{me.plots[at], s_.width});
+            me.noted[at].store(me.plots[at].size(), std::memory_order_relaxed);
+        }
+        dealer_.done(pc);
+        return true;
+    }
+
+    // The caller: helps with the pieces, and puts slice after slice onto the screen and
+    // reports it.
+    void lead(member& me) {
+        dealer_.open_below(depth_);
+        for (int n = 0; n < plan_.slices(); ++n) {
+            for (int spin = 0; !dealer_.finished(n);) {
+                if (team_.failed()) return;  // a thread threw: team.run throws it
+                if (cancelled()) {
+                    complete_ = false;
+                    return;
+                }
+                if (!work(me)) relax(spin++);
+            }
+            // One more slice for the team while this one goes onto the screen (it has a place
+            // of its own): the news wakes the team, which then puts its notes first.
+            start_putting(n);
+            dealer_.open_below(n + depth_ + 1);
+            put_notes_on_screen(n);
+            dealer_.clear(n);
+            if ((done_ && !done_(n)) || cancelled()) {
+                complete_ = false;
+                return;
+            }
+            dealer_.make_direct(n + 1);
+        }
+    }
+
+    // The others: take pieces while there are any, wait for the next slice; between pieces,
+    // put their own notes of a finished slice onto the screen before the caller does.
+    void follow(member& me) {
+        std::uint32_t seen = dealer_.news();
+        while (!dealer_.over()) {
+            help_put_on_screen(me);
+            if (work(me)) continue;
+            help_put_on_screen(me);
+            seen = dealer_.wait_for_news(seen);
+        }
+    }
+
+    // The caller, once slice n is finished: every member's notes of it onto the screen, each
+    // by the first thread to claim them (the owner has them in its caches); returns once all
+    // are there. The notes of one slice have pixels and ray rows of their own (the rows of a
+    // slice lie on different lines of sight), so their threads write apart.
+    void start_putting(int n) {
+        put_.store(0, std::memory_order_relaxed);
+        putting_.store(n, std::memory_order_release);
+    }
+    void put_notes_on_screen(int n) {
+        for (auto m = members_.rbegin(); m != members_.rend(); ++m)
+            if (claim(*m, n)) put_notes(*m, n);
+        for (int spin = 0; put_.load(std::memory_order_acquire) < size_;) relax(spin++);
+    }
+    // A member of the team, between pieces: its own notes of the slice going onto the screen.
+    void help_put_on_screen(member& me) {
+        const int n = putting_.load(std::memory_order_acquire);
+        if (n >= 0 && claim(me, n)) put_notes(me, n);
+    }
+    static bool claim(member& m, int n) {
+        int c = m.claimed.load(std::memory_order_relaxed);
+        return c < n && m.claimed.compare_exchange_strong(c, n, std::memory_order_acq_rel);
+    }
+    void put_notes(member& m, int n) {
+        const auto z = static_cast<std::int16_t>(wk_.z_of(n));
+        const int at = dealer_.place(n);
+        for (const plot p : m.plots[at]) {
+            const std::uint32_t pixel = p.at_colour & ((std::uint32_t{1} << colour_shift) - 1);
+            // Front first, a thread may have seen a pixel still open that a slice nearer the
+            // front has painted since.
+            if (wk_.cover && !wk_.cover->paint_bit(p.bit)) continue;
+            s_.pixels[pixel] = static_cast<std::uint8_t>(p.at_colour >> colour_shift);
+            if (!s_.depth.empty()) s_.depth[pixel] = z;
+        }
+        m.plots[at].clear();
+        m.noted[at].store(0, std::memory_order_relaxed);
+        put_.fetch_add(1, std::memory_order_release);
+    }
+
+    walk& wk_;  // written only in set_up: each thread its band of the grids' rows
+    screen& s_;
+    workers& team_;
+    const slice_done& done_;
+    const std::atomic<bool>* cancel_;
+    const row_plan plan_;
+    const int shown_, most_rows_, size_, depth_;
+    const std::size_t notes_most_;
+    row_dealer dealer_;
+    std::vector<member> members_;
+    // The slice whose notes go onto the screen (the last one that did), and how many
+    // members' notes of it are there.
+    alignas(64) std::atomic<int> putting_{-1};
+    alignas(64) std::atomic<int> put_{0};
+    bool complete_ = true;
+};
+
 }  // namespace
+
+// The work is about voxels × passes per voxel, the voxels at most gr³ and gr per pixel (a
+// line of sight holds at most gr); front first the passes per voxel are about 3.9 at 20/12
+// and 12.6 at 200/150 at gr = 350 (picture_bench: 1.69e8 and 5.4e8 passes for 4.3e7 voxels),
+// about 2 + max(inskin, outskin) / 16. One thread makes about 4e9 passes a second (AVX-512),
+// and each thread of a team costs about 0.14 ms of the command's wall time (a team of 15 at
+// resolution 1: 6.1 ms against 4.2 ms alone). n threads then take W / (n r) + n c, least
+// at n = sqrt(W / (r c)); taken with half that cost, since more threads cost less than too
+// few when the estimate is off.
+unsigned threads_worth(const sampling& sm, unsigned most) {
+    if (most == 0) most = processor_count();
+    const double gr = std::max<int>(sm.gr(), 0);
+    if (sm.inskin >= 1 && sm.outskin > sm.inskin) return 1;  // nothing is computed
+    const double pixels = static_cast<double>(sm.size.width) * static_cast<double>(sm.size.height);
+    const double voxels = std::min(gr * gr * gr, gr * pixels);
+    const double passes = voxels * (2 + std::max<int>(sm.inskin, sm.outskin) / 16.0) *
+                          (sm.set == critical_set::both ? 2 : 1);
+    constexpr double rate = 4e9, cost = 0.07e-3;
+    const double n = std::sqrt(passes / (rate * cost));
+    return n >= most ? most : std::max(1u, static_cast<unsigned>(n + 0.5));
+}
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,
             const render_options& o) {
-    const render_limits limits = o.limits;
-    const slice_order order = o.order;
     const int gr = sm.gr();
     if (gr <= 0) return true;
-    const int run = gr + 1;
-    const int width = s.width, height = s.height;
 
     // With inskin >= 1 no count reaches an outskin above it: nothing is ever plotted.
     if (sm.inskin >= 1 && sm.outskin > sm.inskin) {
@@ -284,144 +537,25 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
         return true;
     }
     // Only for origins the program never makes and cubes of more than 16383 voxels a side.
-    if (!exact_on_canvas(gr, sm.o, width, height)) return traverse(sm, s, done);
+    if (!exact_on_canvas(gr, sm.o, s.width, s.height)) return traverse(sm, s, done);
 
-    walk wk{sm, gr, projection(gr, sm.o, width, height), {}, {}, starts_of(sm.set), nullptr};
+    walk wk{sm, gr, projection(gr, sm.o, s.width, s.height), {}, {}, starts_of(sm.set), nullptr};
     // The values of the axes, as the reference walk has them.
     if (sm.numbers == precision::fix13) {
-        prepare_axes(wk, wk.fix, values_of(sm.fix, vector_pad), limits);
+        prepare_axes(wk, wk.fix, values_of(sm.fix, vector_pad), o.limits);
     } else {
-        prepare_axes(wk, wk.f64, values_of(sm.f64, vector_pad), limits);
+        prepare_axes(wk, wk.f64, values_of(sm.f64, vector_pad), o.limits);
     }
     std::optional<cover_map> cover;
-    if (order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
+    if (o.order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
 
-    const row_plan plan(wk.proj, [&](int n) { return wk.z_of(n); });
-    // A run shows at most a canvas width of pixels, or two per canvas row; pieces of rows
-    // that wide hold about piece_voxels.
-    const int shown = std::min({run, width, 2 * height}) + 2;
-    const int most_rows = std::max(1, piece_voxels / shown);
-    const int size = static_cast<int>(team.size());
-    const int depth = std::clamp(size, 2, most_in_flight);
-    row_dealer dealer(plan, size, most_rows, depth);
-    std::vector<member> members(team.size());
-
-    // Each thread sets up its own member and makes the first steps of a band of rows: the
-    // memory they touch first is spread over the team.
-    auto set_up = [&](unsigned i) {
-        member& me = members[i];
-        const int widest = std::min(run, shown + 2 * most_rows);
-        fit(me, most_rows, (widest + 63) / 64);
-        if (sm.numbers == precision::fix13) {
-            reserve_scratch(me.scratch.fix, static_cast<std::size_t>(most_rows) * widest);
-        } else {
-            reserve_scratch(me.scratch.f64, static_cast<std::size_t>(most_rows) * widest);
-        }
-        if (size > 1)  // alone, the caller plots straight onto the screen
-            for (auto& p : me.plots) p.reserve(static_cast<std::size_t>(most_rows) * widest);
-        const std::size_t r0 = static_cast<std::size_t>(gr) * i / team.size();
-        const std::size_t r1 = static_cast<std::size_t>(gr) * (i + 1) / team.size();
-        if (sm.numbers == precision::fix13) {
-            prepare_grid_rows(wk, wk.fix, r0, r1);
-        } else {
-            prepare_grid_rows(wk, wk.f64, r0, r1);
-        }
-    };
+    team_walk tw(wk, s, team, done, o);
+    auto set_up = [&](unsigned i) { tw.set_up(i); };
     team.run(set_up);
-
-    const auto cancelled = [&] { return o.cancel && o.cancel->load(std::memory_order_relaxed); };
-    // A thread's notes of one slice, at most: the notes of a large canvas could be as many as
-    // its pixels, for every slice in flight. A thread whose notes of a slice are full takes
-    // no more pieces of it until that slice may go straight onto the screen.
-    const std::size_t notes_most = std::max<std::size_t>(
-        1, static_cast<std::size_t>(limits.notes_bytes) / sizeof(plot) / static_cast<std::size_t>(size * depth));
-    // Takes one piece of an open slice and plots or notes its pixels; false when none is left.
-    const auto work = [&](member& me) {
-        piece pc;
-        const auto may_take = [&](int n) {
-            return size == 1 || n == dealer.direct() ||
-                   me.noted[n % depth].load(std::memory_order_relaxed) < notes_most;
-        };
-        if (cancelled() || !dealer.take(pc, may_take)) return false;
-        // Alone, the caller plots in the walk's order as it goes; in a team, the oldest slice
-        // once the ones before it are on the screen and reported (no other thread has its
-        // pixels, and the screen is not read until it is done).
-        if (size == 1 || pc.n == dealer.direct()) {
-            const int z = wk.z_of(pc.n);
-            shade_piece(wk, me, pc, wk.cover != nullptr, [&](int x, int y, int c) {
-                const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                s.pixels[at] = static_cast<std::uint8_t>(c);
-                if (!s.depth.empty()) s.depth[at] = static_cast<std::int16_t>(z);
-            });
-        } else {
-            std::vector<plot>& plots = me.plots[pc.n % depth];
-            shade_piece(wk, me, pc, false, [&](int x, int y, int c) {
-                plots.push_back(static_cast<plot>(y * width + x) | static_cast<plot>(c) << colour_shift);
-            });
-            me.noted[pc.n % depth].store(plots.size(), std::memory_order_relaxed);
-        }
-        dealer.done(pc);
-        return true;
-    };
-
-    // The caller: helps, plots slice after slice, reports each and opens the next.
-    bool complete = true;
-    const auto slices = [&](member& me) {
-        dealer.open_below(depth);
-        for (int n = 0; n < plan.slices(); ++n) {
-            for (int spin = 0; !dealer.finished(n);) {
-                if (team.failed()) return;  // a thread threw: team.run throws it
-                if (cancelled()) {
-                    complete = false;
-                    return;
-                }
-                if (!work(me)) relax(spin++);
-            }
-            const auto z = static_cast<std::int16_t>(wk.z_of(n));
-            for (member& m : members) {
-                for (const plot p : m.plots[n % depth]) {
-                    const std::uint32_t at = p & ((plot{1} << colour_shift) - 1);
-                    // Front first, a thread may have seen a pixel still open that a slice
-                    // nearer the front has painted since.
-                    if (wk.cover && !wk.cover->paint_pixel({static_cast<int>(at % width),
-                                                            static_cast<int>(at / width)}))
-                        continue;
-                    s.pixels[at] = static_cast<std::uint8_t>(p >> colour_shift);
-                    if (!s.depth.empty()) s.depth[at] = z;
-                }
-                m.plots[n % depth].clear();
-                m.noted[n % depth].store(0, std::memory_order_relaxed);
-            }
-            dealer.clear(n);
-            if ((done && !done(n)) || cancelled()) {
-                complete = false;
-                return;
-            }
-            dealer.make_direct(n + 1);
-            dealer.open_below(n + depth + 1);
-        }
-    };
-    // The others: take pieces while there are any, wait for the next slice.
-    const auto worker = [&](member& me) {
-        std::uint32_t seen = dealer.news();
-        while (!dealer.over()) {
-            if (work(me)) continue;
-            seen = dealer.wait_for_news(seen);
-        }
-    };
-    auto job = [&](unsigned i) {
-        if (i != 0) return worker(members[i]);
-        // However the caller leaves, by the last slice, a stop or an exception, the walk
-        // ends: the others stop taking pieces.
-        struct ending {
-            row_dealer& dealer;
-            ~ending() { dealer.end(); }
-        } end{dealer};
-        slices(members[0]);
-    };
-    // What a thread throws ends the walk (above) and comes out of run.
-    team.run(job);
-    return complete;
+    // What a thread throws ends the walk and comes out of run.
+    auto walk_slices = [&](unsigned i) { tw.walk_slices(i); };
+    team.run(walk_slices);
+    return tw.complete();
 }
 
 bool render(const sampling& sm, screen& s, workers& team, const slice_done& done,

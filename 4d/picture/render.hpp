@@ -37,6 +37,12 @@ struct render_options {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// How many threads a picture is worth, at most `most` (0: one per processor), at least one:
+// a thread costs about as much to start, wake and end as it saves on a small picture.
+// Estimated from the voxels that can show and the thresholds; the picture is the same for
+// every team.
+unsigned threads_worth(const sampling& sm, unsigned most = 0);
+
 // Walks the cube like `traverse` and plots the same pixels, on a screen of the sampling's
 // canvas. done(n) is called on the calling thread for n = 0, 1, ... in order, once n + 1
 // slices are on the screen (in back_first order slices 0 ... n); false stops the walk and

@@ -2,8 +2,8 @@
 // numbered slice after slice in the walk's order, and handed to the team in pieces.
 //
 // Only a few slices are open at a time (`depth`): the team takes pieces of their rows while
-// the caller waits for the oldest open slice to be finished, plots it and opens the next
-// one (render.cpp). The oldest one, once the slices before it are reported, its pieces may
+// the caller waits for the oldest open slice to be finished, opens the next one and plots
+// the finished one (render.cpp); so depth + 1 slices have a place at a time (place). The oldest one, once the slices before it are reported, its pieces may
 // plot straight onto the screen (direct). Pieces are large while many rows are open and shrink as they run short,
 // so that the team finishes the open slices at nearly the same time. Every counter is
 // atomic and on a cache line of its own: every thread changes them, the caller watches them.
@@ -66,6 +66,8 @@ public:
         : plan_(plan), team_(team), most_(most), depth_(depth) {}
 
     int depth() const { return depth_; }
+    // The place of slice n among those that may be in flight, 0 ... depth.
+    int place(int n) const { return n % (depth_ + 1); }
 
     // Takes the next piece of an open slice if may_take(its slice) allows; false when no
     // open row is left or it does not.
@@ -88,15 +90,15 @@ public:
 
     // The rows of p are done: what they plotted is noted where the caller will find it.
     void done(const piece& p) {
-        done_[p.n % depth_].rows.fetch_add(p.rows, std::memory_order_release);
+        done_[place(p.n)].rows.fetch_add(p.rows, std::memory_order_release);
     }
 
     // For the caller: whether slice n is finished; then, once plotted, it makes room for
-    // slice n + depth.
+    // slice n + depth + 1.
     bool finished(int n) const {
-        return done_[n % depth_].rows.load(std::memory_order_acquire) >= plan_.rows(n);
+        return done_[place(n)].rows.load(std::memory_order_acquire) >= plan_.rows(n);
     }
-    void clear(int n) { done_[n % depth_].rows.store(0, std::memory_order_relaxed); }
+    void clear(int n) { done_[place(n)].rows.store(0, std::memory_order_relaxed); }
 
     // The slice that may go straight onto the screen: every slice before it is there and has
     // been reported. Set by the caller once it has reported slice n - 1.
@@ -134,7 +136,7 @@ private:
     const int team_, most_, depth_;
     alignas(64) std::atomic<std::int64_t> next_{0};  // the next row to take
     alignas(64) std::atomic<std::int64_t> open_{0};  // rows below this may be taken
-    done_count done_[most_in_flight];                // of the slices in flight, by n % depth
+    done_count done_[most_in_flight + 1];            // of the slices in flight, by place
     alignas(64) std::atomic<int> direct_{0};
     alignas(64) std::atomic<bool> over_{false};
     std::atomic<std::uint32_t> news_{0};  // changes with open and over, to wait on

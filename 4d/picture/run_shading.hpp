@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "picture/projection.hpp"
 
@@ -26,8 +27,9 @@ inline void wanted_voxels(const std::uint64_t* open, int words, std::uint64_t* w
     }
 }
 
-// Shades the window of `words` words and calls plot(x, y, colour) for each pixel it gives
-// where `open` has a bit; the bits of the pixels plotted go to painted (if not null).
+// Shades the window of `words` words and calls plot(x, y, colour, v) (or plot(x, y, colour))
+// for each pixel it gives where `open` has a bit, v its voxel in the window; the bits of the
+// pixels plotted go to painted (if not null).
 template <class Plot>
 void shade_run(const std::uint64_t* solid_run, const std::uint64_t* equal_run,
                const std::uint64_t* open, int words, run_place at, Plot&& plot,
@@ -48,7 +50,11 @@ void shade_run(const std::uint64_t* solid_run, const std::uint64_t* equal_run,
                           static_cast<int>((solid2 >> k) & 1) *
                               (3 - 2 * static_cast<int>((equal1 >> k) & 1));
             const int v = 64 * i + k;
-            plot(at.x0 - v, at.y0 - half_down(at.d0 - v), c);
+            if constexpr (std::is_invocable_v<Plot, int, int, int, int>) {
+                plot(at.x0 - v, at.y0 - half_down(at.d0 - v), c, v);
+            } else {
+                plot(at.x0 - v, at.y0 - half_down(at.d0 - v), c);
+            }
         }
         solid_before = solid;
         equal_before = equal;

@@ -64,11 +64,14 @@ std::vector<int> allowed_processors() {
     return cpus;
 }
 
+unsigned processor_count() {
+    const std::vector<int> cpus = allowed_processors();
+    return !cpus.empty() ? static_cast<unsigned>(cpus.size()) : std::max(1u, std::thread::hardware_concurrency());
+}
+
 workers::workers(unsigned count) {
     const std::vector<int> cpus = allowed_processors();
-    if (count == 0)
-        count = !cpus.empty() ? static_cast<unsigned>(cpus.size())
-                              : std::max(1u, std::thread::hardware_concurrency());
+    if (count == 0) count = processor_count();
 #if defined(__linux__)
     if (count > 1 && count <= cpus.size() && count <= placed_most) {
         // From the processor the caller is on: it likely has that one to itself.

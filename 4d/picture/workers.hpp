@@ -75,6 +75,8 @@ private:
 
 // The processors this thread may run on (taskset, containers); empty if unknown.
 std::vector<int> allowed_processors();
+// How many of them: a team of one thread per processor (at least 1).
+unsigned processor_count();
 
 // One step of waiting for another thread that is expected within microseconds: a
 // pause, now and then a yield. spin counts the calls so far.
