@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <variant>
 
 #include "animate.hpp"
@@ -18,6 +19,8 @@
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
+#include "files/body_export.hpp"
+#include "picture/slice_picture.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
@@ -35,6 +38,35 @@ bool dialog_shown = false;
 
 void start_message() {
     if (dialog_shown && isatty(STDERR_FILENO) == 1) std::cerr << "\n";
+}
+
+// The body's files, and with --png the picture, drawn from the same count slices as the
+// walk would draw it. Returns the exit status.
+int write_body(const fourd::options& opts, const fourd::view& v, const fourd::sampling& sm,
+               fourd::workers& team, const fourd::export_plan& plan,
+               const std::optional<fourd::png_target>& target) {
+    using namespace fourd;
+    const body_note note{text_of(v), entries_text(v)};
+    opened_display shown;
+    screen s;
+    std::optional<slice_painter> painter;
+    if (target) {
+        shown = open_png(*target, {note.entries, note.view});
+        initgraph(s, sm.size.width, sm.size.height);
+        load_palette(s);
+        painter.emplace(sm);
+    }
+    const auto also = [&](const count_slice& c) {
+        if (!painter) return true;
+        painter->plot(c, s);
+        return shown.d->slice_done(s, c.k, sm.gr());
+    };
+    if (const std::string failed = export_body(sm, team, plan, note, also, opts.reference); !failed.empty()) {
+        start_message();
+        std::cerr << "4d: " << failed << "\n";
+        return 1;
+    }
+    return target ? shown.d->finish(s) : 0;
 }
 
 int run(int argc, char** argv) {
@@ -66,6 +98,19 @@ int run(int argc, char** argv) {
         }
         target = std::get<png_target>(std::move(checked));
     }
+    // And the files of the body.
+    export_plan body_files;
+    if (!opts.frames)
+        for (const auto& [given, mesh, goes] : {std::tuple{&opts.volume, false, &body_files.volume},
+                                               std::tuple{&opts.mesh, true, &body_files.mesh}}) {
+            if (!*given) continue;
+            auto checked = check_export_target(**given, *export_format_of(**given, mesh));
+            if (const auto* r = std::get_if<target_refusal>(&checked)) {
+                std::cerr << "4d: " << r->message << "\n";
+                return 2;
+            }
+            *goes = std::get<export_target>(std::move(checked));
+        }
 
     end_on_interrupt();
 
@@ -120,6 +165,9 @@ int run(int argc, char** argv) {
     // For a file it ends with the picture: its threads would only spin while the file is
     // written.
     std::optional<workers> team(std::in_place, opts.threads);
+
+    // The body to files, and the picture, if one is asked for, from the same counts.
+    if (body_files.volume || body_files.mesh) return write_body(opts, v, sm, *team, body_files, target);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})

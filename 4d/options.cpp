@@ -3,6 +3,9 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <tuple>
+
+#include "files/export_format.hpp"
 
 namespace fourd {
 
@@ -17,6 +20,10 @@ const char* const usage_text =
     "\n"
     "Optionen:\n"
     "  --png DATEI    das fertige Bild als PNG-Datei schreiben, ohne Fenster\n"
+    "  --volume DATEI den Koerper als Volumen schreiben: .vdb (OpenVDB), .vti (VTK)\n"
+    "                 oder .nrrd\n"
+    "  --mesh DATEI   seine Oberflaeche als Dreiecksnetz schreiben: .stl, .ply, .obj\n"
+    "                 oder .glb (glTF)\n"
     "  --from DATEI   die Ansicht aus DATEI (Bild von 4d, Text) statt aus dem Dialog\n"
     "  --set M        Orbit ab -a (minus, Vorgabe), ab +a (plus) oder beide (both)\n"
     "  --axes A,B,C   die Achsen x, y, z aus ar, ai, br, bi (Vorgabe: ar,ai,br)\n"
@@ -37,6 +44,8 @@ const char* const usage_text =
     "                 (Schluesselbild, auch mehrmals)\n"
     "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
     "                 bild-%04d.png\n"
+    "  --volume MUSTER, --mesh MUSTER\n"
+    "                 jeden Koerper als Volumen oder Netz; MUSTER wie bei --png\n"
     "  --gif DATEI    alle Bilder als ein GIF-Film\n"
     "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
     "  --frame-range A:B\n"
@@ -84,6 +93,15 @@ std::string animation_error(options& o, const std::string& first_animation_optio
         if (!o.pattern)
             return "Option --png braucht mit --frames ein Muster mit genau einer Bildnummer wie "
                    "bild-%04d.png, nicht \"" + *o.png + "\".";
+    }
+    for (const auto& [name, file, pattern] :
+         {std::tuple{"--volume", &o.volume, &o.volume_pattern}, std::tuple{"--mesh", &o.mesh, &o.mesh_pattern}}) {
+        if (!*file) continue;
+        *pattern = pattern_of(**file);
+        if (!*pattern)
+            return std::string("Option ") + name + " braucht mit --frames ein Muster mit genau einer "
+                   "Bildnummer wie koerper-%04d" + (*file)->substr(std::min((*file)->size(), (*file)->rfind('.'))) +
+                   ", nicht \"" + **file + "\".";
     }
     if (range) {
         const std::size_t colon = range->find(':');
@@ -137,6 +155,15 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             r.opts.png = value;
+        } else if (name == "--volume" || name == "--mesh") {
+            if (!take_value()) return r;
+            const bool mesh = name == "--mesh";
+            if (!export_format_of(value, mesh)) {
+                r.error = "Option " + name + " braucht eine Datei auf " + export_extensions(mesh) +
+                          ", nicht \"" + value + "\".";
+                return r;
+            }
+            (mesh ? r.opts.mesh : r.opts.volume) = value;
         } else if (name == "--from") {
             if (!take_value()) return r;
             if (value.empty()) {
