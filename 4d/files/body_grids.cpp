@@ -88,7 +88,7 @@ body_grids grid_builder::finish() {
 
 openvdb::FloatGrid::Ptr surface_of(const body_grids& g) {
     // No closing: the surface is that of the solid voxels as they are.
-    openvdb::FloatGrid::Ptr s = openvdb::tools::topologyToLevelSet(*g.density, 3, 0, 0, 0);
+    openvdb::FloatGrid::Ptr s = openvdb::tools::topologyToLevelSet(*g.density, 2, 0, 0, 0);
     s->setName("surface");
     s->setGridClass(openvdb::GRID_LEVEL_SET);
     return s;

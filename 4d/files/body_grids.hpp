@@ -45,7 +45,7 @@ private:
     int k0_ = 0, slices_ = 0;
 };
 
-// The narrow-band level set of the body's surface (half width 3 voxels, in index units),
+// The narrow-band level set of the body's surface (two voxels either side of it, in index units),
 // negative inside: the zero crossing lies between solid and other voxels.
 openvdb::FloatGrid::Ptr surface_of(const body_grids& g);
 

@@ -1,0 +1,97 @@
+// The body's files from the command line: a picture drawn with them is the picture drawn
+// without them; refusals before the dialog; no file left behind by a run that fails.
+#include <gtest/gtest.h>
+
+#include "body_files.hpp"
+#include "texts.hpp"
+
+namespace fourd {
+namespace {
+
+using testing::body_views;
+using testing::run_on_view;
+using testing::scratch_dir;
+
+// The picture of a run that also writes the body is, byte for byte, the picture of a run
+// that only draws it, fast or by the reference walk.
+TEST(BodyFiles, ThePictureIsTheSameWithTheBody) {
+    for (const std::string& view : body_views)
+        for (const bool reference : {false, true}) {
+            scratch_dir dir;
+            std::vector<std::string> extra;
+            if (reference) extra.push_back("--reference");
+            auto alone = extra, with = extra;
+            alone.insert(alone.end(), {"--png", dir / "alone.png"});
+            with.insert(with.end(), {"--png", dir / "with.png", "--volume", dir / "k.nrrd", "--mesh", dir / "k.stl"});
+            const auto a = run_on_view(dir, view, alone), b = run_on_view(dir, view, with);
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(b.err, "");
+            const std::string png = dir.read("alone.png");
+            EXPECT_GT(png.size(), 100u);
+            EXPECT_TRUE(dir.read("with.png") == png) << view << (reference ? ", reference" : "");
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"alone.png", "ansicht.txt", "k.nrrd", "k.stl", "with.png"}));
+        }
+}
+
+// Every extension gives a file of its kind: the first bytes of each format.
+TEST(BodyFiles, EachExtensionItsFormat) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
+        {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
+    for (const auto& [option, start] : cases) {
+        scratch_dir dir;
+        const std::string o = option;
+        const std::string name = o.substr(o.find(' ') + 1);
+        const auto r = run_on_view(dir, body_views[0], {o.substr(0, o.find(' ')), dir / name});
+        ASSERT_EQ(r.status, 0) << o << ": " << r.err;
+        EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
+    }
+}
+
+// Refused before the dialog, in one line with status 2, nothing written: an unknown
+// extension, a folder that is missing, a file that is a folder; and a pattern is needed
+// with --frames.
+TEST(BodyFiles, RefusalsBeforeTheDialog) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "ordner.stl");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--volume", dir / "k.png"},
+         "4d: Option --volume braucht eine Datei auf .vdb, .vti oder .nrrd, nicht \"" + dir / "k.png" + "\"." + testing::texts::options_hint},
+        {{"--mesh", dir / "k.vdb"},
+         "4d: Option --mesh braucht eine Datei auf .stl, .ply, .obj oder .glb, nicht \"" + dir / "k.vdb" + "\"." + testing::texts::options_hint},
+        {{"--mesh", "stl"}, "4d: Option --mesh braucht eine Datei auf .stl, .ply, .obj oder .glb, nicht \"stl\"." + testing::texts::options_hint},
+        {{"--volume", dir / "fehlt/k.vdb"},
+         "4d: In die Datei " + dir / "fehlt/k.vdb" + " kann nicht geschrieben werden: der Ordner " + dir / "fehlt" + " fehlt.\n"},
+        {{"--mesh", dir / "ordner.stl"}, "4d: In die Datei " + dir / "ordner.stl" + " kann nicht geschrieben werden: das ist ein Ordner.\n"},
+        {{"--frames", "3", "--sweep", "w=0:1", "--mesh", dir / "k.stl"},
+         "4d: Option --mesh braucht mit --frames ein Muster mit genau einer Bildnummer wie koerper-%04d.stl, nicht \"" +
+             dir / "k.stl" + "\"." + testing::texts::options_hint},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = testing::run_program(FOURD_PROGRAM, args, "");
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();  // no dialog
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ordner.stl"});
+    }
+}
+
+// A body too large for the memory ends with one line and status 1, and nothing is left.
+TEST(BodyFiles, TooLargeForTheMemory) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
+#endif
+    scratch_dir dir;
+    testing::run_options o;
+    o.memory_limit = rlim_t{1} << 30;
+    const auto r = run_on_view(dir, testing::text_with(body_views[0], {"gr=20000"}),
+                               {"--volume", dir / "k.vdb", "--mesh", dir / "k.glb"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "4d: Nicht genug Speicher.\n");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+}
+
+}  // namespace
+}  // namespace fourd
