@@ -18,12 +18,14 @@
 namespace fourd::testing {
 
 // Views whose files differ: mirrored axes (one, and two), the connectedness locus, double
-// precision with other axes and a stretched z axis, odd and even resolutions.
+// precision with other axes and a stretched z axis, odd and even resolutions, and a low
+// outer threshold that makes whole blocks of 8 x 8 x 8 solid with counts that differ.
 inline const std::vector<std::string> body_views = {
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=30 set=minus axes=ar,ai,br precision=fix13 size=640x480",
     "x=1.5 y=-1.5 z=-1.5 w=0.1 seite=3 orx=-1 ory=1 orz=1 inskin=30 outskin=8 gr=25 set=both axes=ar,ai,br precision=fix13 size=640x480",
     "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=24 set=minus axes=br,bi,ar precision=double size=640x480",
     "x=-1.5 y=1.5 z=1.5 w=0 seite=3 orx=1 ory=-1 orz=-1 inskin=20 outskin=10 gr=21 set=plus axes=ar,ai,bi precision=double size=640x480",
+    "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=3 gr=33 set=minus axes=ar,ai,br precision=fix13 size=640x480",
 };
 
 // The body of a view as the program computes it.
