@@ -87,6 +87,9 @@ std::string animation_error(options& o, const std::string& first_animation_optio
         return "Option " + first_animation_option + " braucht --frames N.";
     }
     if (o.gif && o.png) return "Die Optionen --gif und --png schliessen sich aus.";
+    if (o.gif && (o.volume || o.mesh))
+        return std::string("Option --gif gilt nicht mit ") + (o.volume ? "--volume" : "--mesh") +
+               "; die Bilder dazu macht --png MUSTER.";
     if (o.fps && o.png) return "Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
     if (o.png) {
         o.pattern = pattern_of(*o.png);

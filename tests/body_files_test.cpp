@@ -95,3 +95,41 @@ TEST(BodyFiles, TooLargeForTheMemory) {
 
 }  // namespace
 }  // namespace fourd
+
+namespace fourd {
+namespace {
+
+// With --frames the patterns name one file per frame of --frame-range, and the frames'
+// pictures are those of an animation without the bodies; the volumes differ from frame to
+// frame as the view sweeps.
+TEST(BodyFiles, FramesGiveOneBodyEach) {
+    scratch_dir dir;
+    const std::vector<std::string> sweep = {"--frames", "5", "--sweep", "w=0:0.6", "--frame-range", "1:3"};
+    auto alone = sweep, with = sweep;
+    alone.insert(alone.end(), {"--png", dir / "a-%d.png"});
+    with.insert(with.end(), {"--png", dir / "b-%d.png", "--mesh", dir / "k-%02d.ply", "--volume", dir / "k-%d.nrrd"});
+    const auto a = run_on_view(dir, body_views[0], alone), b = run_on_view(dir, body_views[0], with);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "a-1.png", "a-2.png", "a-3.png", "b-1.png", "b-2.png",
+                                                  "b-3.png", "k-01.ply", "k-02.ply", "k-03.ply", "k-1.nrrd", "k-2.nrrd",
+                                                  "k-3.nrrd"}));
+    for (const char* k : {"1", "2", "3"})
+        EXPECT_TRUE(dir.read(std::string("a-") + k + ".png") == dir.read(std::string("b-") + k + ".png")) << "frame " << k;
+    EXPECT_NE(dir.read("k-1.nrrd"), dir.read("k-3.nrrd"));
+    EXPECT_NE(dir.read("k-01.ply"), dir.read("k-03.ply"));
+}
+
+// A frame's file that cannot be written ends the run with status 1 and leaves no partial
+// file; the frames before it stay.
+TEST(BodyFiles, AFrameThatCannotBeWritten) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "k-2.stl");
+    const auto r = run_on_view(dir, body_views[0], {"--frames", "4", "--sweep", "w=0:0.6", "--mesh", dir / "k-%d.stl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "4d: In die Datei " + dir / "k-2.stl" + " kann nicht geschrieben werden: das ist ein Ordner.\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "k-0.stl", "k-1.stl", "k-2.stl"}));
+}
+
+}  // namespace
+}  // namespace fourd
