@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <tbb/global_control.h>
+
 #include "files/beside_file.hpp"
 #include "files/body_grids.hpp"
 #include "files/body_mesh.hpp"
@@ -41,7 +43,9 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
                                                    : std::optional(volume_format::nrrd);
 
     std::optional<grid_builder> builder;
-    if (grids) builder.emplace(sm);
+    const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
+    const bool colours = plan.mesh && (plan.mesh->format == export_format::ply || plan.mesh->format == export_format::glb);
+    if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
     if (raw) begin_volume(volume->stream(), *raw, sm, note);
     const slice_sink sink = [&](const count_slice& c) {
         if (builder) builder->take(c);
@@ -56,6 +60,8 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     }
     if (!builder) return {};
 
+    // OpenVDB's tools run on TBB's threads: as many as the team has.
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
     const body_grids g = builder->finish();
     builder.reset();
     const openvdb::FloatGrid::Ptr surface = surface_of(g);

@@ -13,10 +13,14 @@ using leaf_node = openvdb::FloatTree::LeafNodeType;
 
 }  // namespace
 
-grid_builder::grid_builder(const sampling& sm) : e_(extent_of(sm)) {
+grid_builder::grid_builder(const sampling& sm, grid_needs needs) : e_(extent_of(sm)) {
     openvdb::initialize();
-    g_.density = openvdb::FloatGrid::create(0.0f);
-    g_.count = openvdb::FloatGrid::create(0.0f);
+    if (needs.density) {
+        g_.density = openvdb::FloatGrid::create(0.0f);
+    } else {
+        g_.solid = openvdb::MaskGrid::create(false);
+    }
+    if (needs.count) g_.count = openvdb::FloatGrid::create(0.0f);
     g_.inskin = sm.inskin;
     g_.outskin = sm.outskin;
     slab_.resize(e_.slice_voxels() * leaf);
@@ -33,8 +37,6 @@ bool grid_builder::take(const count_slice& c) {
 // The blocks of the slab: a leaf of each grid, a tile, or nothing.
 void grid_builder::flush() {
     if (slices_ == 0) return;
-    auto& density = g_.density->tree();
-    auto& count = g_.count->tree();
     const std::size_t slice = e_.slice_voxels();
     const auto at = [&](int i, int j, int kk) {
         return slab_[static_cast<std::size_t>(kk) * slice + static_cast<std::size_t>(j) * e_.nx + i];
@@ -56,39 +58,51 @@ void grid_builder::flush() {
                     }
             if (solid == 0) continue;
             const openvdb::Coord origin(x0, y0, k0_);
-            if (solid == leaf * leaf * leaf && lo == hi) {
-                density.addTile(1, origin, 1.0f, true);
-                count.addTile(1, origin, static_cast<float>(lo), true);
-                continue;
+            const bool full = solid == leaf * leaf * leaf;
+            // A leaf of the solid voxels, with the value of each of them.
+            const auto leaf_of = [&](auto* node, auto value) {
+                for (int kk = 0; kk < slices_; ++kk)
+                    for (int j = y0; j < y1; ++j)
+                        for (int i = x0; i < x1; ++i) {
+                            const std::int16_t c = at(i, j, kk);
+                            if (c >= outskin) node->setValueOn(openvdb::Coord(i, j, k0_ + kk), value(c));
+                        }
+                return node;
+            };
+            if (g_.density && full) {
+                g_.density->tree().addTile(1, origin, 1.0f, true);
+            } else if (g_.density) {
+                g_.density->tree().addLeaf(leaf_of(new leaf_node(origin, 0.0f, false), [](int) { return 1.0f; }));
+            } else if (full) {
+                g_.solid->tree().addTile(1, origin, true, true);
+            } else {
+                g_.solid->tree().addLeaf(leaf_of(new openvdb::MaskTree::LeafNodeType(origin, false, false),
+                                                 [](int) { return true; }));
             }
-            auto* d = new leaf_node(origin, 0.0f, false);
-            auto* n = new leaf_node(origin, 0.0f, false);
-            for (int kk = 0; kk < slices_; ++kk)
-                for (int j = y0; j < y1; ++j)
-                    for (int i = x0; i < x1; ++i) {
-                        const std::int16_t c = at(i, j, kk);
-                        if (c < outskin) continue;
-                        const openvdb::Coord xyz(i, j, k0_ + kk);
-                        d->setValueOn(xyz, 1.0f);
-                        n->setValueOn(xyz, static_cast<float>(c));
-                    }
-            density.addLeaf(d);
-            count.addLeaf(n);
+            if (g_.count && full && lo == hi) {
+                g_.count->tree().addTile(1, origin, static_cast<float>(lo), true);
+            } else if (g_.count) {
+                g_.count->tree().addLeaf(leaf_of(new leaf_node(origin, 0.0f, false),
+                                                 [](int c) { return static_cast<float>(c); }));
+            }
         }
     slices_ = 0;
 }
 
 body_grids grid_builder::finish() {
     flush();
-    g_.density->setName("density");
-    g_.density->setGridClass(openvdb::GRID_FOG_VOLUME);
-    g_.count->setName("count");
+    if (g_.density) {
+        g_.density->setName("density");
+        g_.density->setGridClass(openvdb::GRID_FOG_VOLUME);
+    }
+    if (g_.count) g_.count->setName("count");
     return g_;
 }
 
 openvdb::FloatGrid::Ptr surface_of(const body_grids& g) {
     // No closing: the surface is that of the solid voxels as they are.
-    openvdb::FloatGrid::Ptr s = openvdb::tools::topologyToLevelSet(*g.density, 2, 0, 0, 0);
+    openvdb::FloatGrid::Ptr s = g.density ? openvdb::tools::topologyToLevelSet(*g.density, 2, 0, 0, 0)
+                                          : openvdb::tools::topologyToLevelSet(*g.solid, 2, 0, 0, 0);
     s->setName("surface");
     s->setGridClass(openvdb::GRID_LEVEL_SET);
     return s;

@@ -20,17 +20,25 @@
 
 namespace fourd {
 
+// What is made: the float grids for a file, or the solid voxels alone as a mask (an eighth
+// of a float grid's memory, 64 bytes a leaf), which is all a mesh without colours needs.
+struct grid_needs {
+    bool density = true, count = true;
+};
+
 struct body_grids {
     // 1 on the solid voxels, which are its active voxels; 0 elsewhere.
     openvdb::FloatGrid::Ptr density;
-    // The counts of the solid voxels, active where density is; 0 elsewhere.
+    // The solid voxels, where density is not made.
+    openvdb::MaskGrid::Ptr solid;
+    // The counts of the solid voxels, active where they are; 0 elsewhere. Or none.
     openvdb::FloatGrid::Ptr count;
     std::int16_t inskin = 0, outskin = 0;
 };
 
 class grid_builder {
 public:
-    explicit grid_builder(const sampling& sm);
+    grid_builder(const sampling& sm, grid_needs needs);
     // The sink of the count stream: true.
     bool take(const count_slice& c);
     // The grids, once the last slice is taken.

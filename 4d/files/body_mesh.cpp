@@ -53,6 +53,7 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
 
     // A vertex's colour: the highest count of the solid voxels at the corners of its cell,
     // or of the cells around it.
+    if (!g.count) return m;
     m.colours.resize(m.points);
     const auto acc = g.count->getConstAccessor();
     const double span = std::max(1, g.inskin - g.outskin);

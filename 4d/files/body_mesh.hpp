@@ -24,7 +24,7 @@ namespace fourd {
 struct body_mesh {
     std::unique_ptr<openvdb::tools::VolumeToMesh> made;
     std::size_t points = 0, triangles = 0;
-    std::vector<rgb8> colours;  // per point
+    std::vector<rgb8> colours;  // per point, where the grids have counts
     std::array<double, 3> origin{}, step{};
     bool mirrored = false;  // an odd number of axes run backwards: the windings turn
 
