@@ -51,8 +51,8 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
     m.step = p.step;
     m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
 
-    // A vertex's colour: the highest count of the solid voxels at the corners of its cell,
-    // or of the cells around it.
+    // A vertex's colour: the lowest count of the solid voxels at the corners of its cell (the
+    // outermost layer of the body there), or of the cells around it.
     if (!g.count) return m;
     m.colours.resize(m.points);
     const auto acc = g.count->getConstAccessor();
@@ -61,13 +61,13 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
         const openvdb::Vec3s& q = m.made->pointList()[n];
         const openvdb::Coord c(static_cast<int>(std::floor(q[0])), static_cast<int>(std::floor(q[1])),
                                static_cast<int>(std::floor(q[2])));
-        float best = -1;
+        float best = -1;  // none yet
         for (int reach = 0; reach <= 1 && best < 0; ++reach)
             for (int dz = -reach; dz <= 1 + reach; ++dz)
                 for (int dy = -reach; dy <= 1 + reach; ++dy)
                     for (int dx = -reach; dx <= 1 + reach; ++dx) {
                         float v = 0;
-                        if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = std::max(best, v);
+                        if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = best < 0 ? v : std::min(best, v);
                     }
         const double t = best < 0 ? 0.0 : (best - g.outskin) / span;
         m.colours[n] = palette_default(t);
