@@ -5,6 +5,9 @@
 #include "body_files.hpp"
 #include "texts.hpp"
 
+#include <csignal>
+#include <thread>
+
 namespace fourd {
 namespace {
 
@@ -129,6 +132,31 @@ TEST(BodyFiles, AFrameThatCannotBeWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "4d: In die Datei " + dir / "k-2.stl" + " kann nicht geschrieben werden: das ist ein Ordner.\n");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "k-0.stl", "k-1.stl", "k-2.stl"}));
+}
+
+}  // namespace
+}  // namespace fourd
+
+namespace fourd {
+namespace {
+
+// A signal while the body is computed removes the files beside the targets (the .vti is
+// being written all along): nothing is left.
+TEST(BodyFiles, ASignalLeavesNothing) {
+    // At a = b = 0 no orbit escapes: every voxel runs to 30000 passes, for hours.
+    const std::string slow = "0 0 0 0 0 1 1 1 30000 1 4000\n";
+    for (const int sig : {SIGINT, SIGTERM}) {
+        scratch_dir dir;
+        testing::running_program p(FOURD_PROGRAM, {"--volume", dir / "k.vti", "--mesh", dir / "k.stl"}, slow);
+        ASSERT_TRUE(p.wait_until([&](const testing::run_result&) { return dir.names().size() == 2; },
+                                 std::chrono::seconds(30)))
+            << p.result().err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_FALSE(p.wait(std::chrono::milliseconds(0))) << p.result().err;
+        EXPECT_TRUE(p.stop(sig, std::chrono::seconds(10)));
+        EXPECT_EQ(p.result().status, 128 + sig) << p.result().err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{});
+    }
 }
 
 }  // namespace
