@@ -215,6 +215,35 @@ constexpr int packed_passes = 6;
 constexpr int passes_per_round = 8;
 constexpr std::size_t side_by_side = 4;
 
+// kVectors vectors of orbits side by side, loaded from position i of o; lanes at n and
+// beyond are not alive. With kConstB, b is cbr, cbi for every orbit.
+template <class T, std::size_t kVectors>
+struct orbit_vectors {
+    VT<T> zr[kVectors], zi[kVectors], help[kVectors], ahelp[kVectors], br[kVectors], bi[kVectors];
+    MT<T> alive[kVectors];
+
+    template <bool kConstB>
+    HWY_INLINE void load(const orbits<T>& o, std::size_t i, std::size_t n, VT<T> cbr, VT<T> cbi) {
+        const DT<T> d;
+        const std::size_t lanes = hn::Lanes(d);
+        for (std::size_t k = 0; k < kVectors; ++k) {
+            const std::size_t at = i + k * lanes;
+            zr[k] = hn::LoadU(d, o.zr + at);
+            zi[k] = hn::LoadU(d, o.zi + at);
+            help[k] = hn::LoadU(d, o.help + at);
+            ahelp[k] = hn::LoadU(d, o.ahelp + at);
+            if constexpr (kConstB) {
+                br[k] = cbr;
+                bi[k] = cbi;
+            } else {
+                br[k] = hn::LoadU(d, o.br + at);
+                bi[k] = hn::LoadU(d, o.bi + at);
+            }
+            alive[k] = hn::FirstN(d, n - std::min(n, at));
+        }
+    }
+};
+
 // Makes passes first ... last on the vectors at i, i + lanes, ... and packs the survivors
 // at w. With kConstB, b is br, bi for every orbit.
 template <class T, bool kConstB, std::size_t kVectors>
@@ -225,23 +254,9 @@ HWY_INLINE void round(const orbits<T>& o, std::size_t i, std::size_t n, std::siz
     const DT<T> d;
     const hn::RebindToSigned<DT<T>> di;
     const std::size_t lanes = hn::Lanes(d);
-    V zr[kVectors], zi[kVectors], help[kVectors], ahelp[kVectors], br[kVectors], bi[kVectors];
-    MT<T> alive[kVectors];
-    for (std::size_t k = 0; k < kVectors; ++k) {
-        const std::size_t at = i + k * lanes;
-        zr[k] = hn::LoadU(d, o.zr + at);
-        zi[k] = hn::LoadU(d, o.zi + at);
-        help[k] = hn::LoadU(d, o.help + at);
-        ahelp[k] = hn::LoadU(d, o.ahelp + at);
-        if constexpr (kConstB) {
-            br[k] = cbr;
-            bi[k] = cbi;
-        } else {
-            br[k] = hn::LoadU(d, o.br + at);
-            bi[k] = hn::LoadU(d, o.bi + at);
-        }
-        alive[k] = hn::FirstN(d, n - std::min(n, at));
-    }
+    orbit_vectors<T, kVectors> v;
+    v.template load<kConstB>(o, i, n, cbr, cbi);
+    auto& [zr, zi, help, ahelp, br, bi, alive] = v;
     for (int p = first; p <= last; ++p) {
         for (std::size_t k = 0; k < kVectors; ++k) {
             const V zr2 = N::square(zr[k]), zi2 = N::square(zi[k]);
@@ -610,24 +625,13 @@ HWY_INLINE void count_round(const orbits<T>& o, std::size_t i, std::size_t n, st
     const DT<T> d;
     const hn::RebindToSigned<DT<T>> di;
     const std::size_t lanes = hn::Lanes(d);
-    V zr[kVectors], zi[kVectors], help[kVectors], ahelp[kVectors], br[kVectors], bi[kVectors];
+    orbit_vectors<T, kVectors> v;
+    v.template load<kConstB>(o, i, n, cbr, cbi);
+    auto& [zr, zi, help, ahelp, br, bi, alive] = v;
     V count[kVectors];
-    M alive[kVectors], valid[kVectors];
+    M valid[kVectors];
     for (std::size_t k = 0; k < kVectors; ++k) {
-        const std::size_t at = i + k * lanes;
-        zr[k] = hn::LoadU(d, o.zr + at);
-        zi[k] = hn::LoadU(d, o.zi + at);
-        help[k] = hn::LoadU(d, o.help + at);
-        ahelp[k] = hn::LoadU(d, o.ahelp + at);
-        if constexpr (kConstB) {
-            br[k] = cbr;
-            bi[k] = cbi;
-        } else {
-            br[k] = hn::LoadU(d, o.br + at);
-            bi[k] = hn::LoadU(d, o.bi + at);
-        }
-        valid[k] = hn::FirstN(d, n - std::min(n, at));
-        alive[k] = valid[k];
+        valid[k] = alive[k];
         count[k] = hn::Zero(d);
     }
     for (int p = first; p <= last; ++p) {
