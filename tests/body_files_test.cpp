@@ -37,19 +37,22 @@ TEST(BodyFiles, ThePictureIsTheSameWithTheBody) {
         }
 }
 
-// Every extension gives a file of its kind: the first bytes of each format.
+// Every extension gives a file of its kind: the first bytes of each format; also for a body
+// with no solid voxel (outskin above inskin).
 TEST(BodyFiles, EachExtensionItsFormat) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
-        {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
-    for (const auto& [option, start] : cases) {
-        scratch_dir dir;
-        const std::string o = option;
-        const std::string name = o.substr(o.find(' ') + 1);
-        const auto r = run_on_view(dir, body_views[0], {o.substr(0, o.find(' ')), dir / name});
-        ASSERT_EQ(r.status, 0) << o << ": " << r.err;
-        EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
-        EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
+    for (const std::string& view : {body_views[0], testing::text_with(body_views[0], {"inskin=12", "outskin=20"})}) {
+        const std::pair<const char*, std::string> cases[] = {
+            {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
+            {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
+        for (const auto& [option, start] : cases) {
+            scratch_dir dir;
+            const std::string o = option;
+            const std::string name = o.substr(o.find(' ') + 1);
+            const auto r = run_on_view(dir, view, {o.substr(0, o.find(' ')), dir / name});
+            ASSERT_EQ(r.status, 0) << o << ": " << r.err;
+            EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
+            EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
+        }
     }
 }
 

@@ -229,7 +229,7 @@ TEST(BodyReaders, PlyAndObjThroughVtk) {
 }
 
 // Blender imports the glTF as one mesh of the triangles, with its colours, and the volume
-// with its three grids.
+// with its three grids; the glTF of a body without solid voxels as a scene without a mesh.
 TEST(BodyReaders, GlbAndVdbThroughBlender) {
     if (!installed("blender")) GTEST_SKIP() << "Blender is not installed";
     scratch_dir dir;
@@ -240,12 +240,17 @@ TEST(BodyReaders, GlbAndVdbThroughBlender) {
     const double triangles = admesh(dir / "k.stl").value("Number of facets");
     testing::run_options o;
     o.deadline = std::chrono::milliseconds(180'000);
-    for (const std::string name : {"k.glb", "k.vdb"}) {
+    const auto empty = run_on_view(dir, testing::text_with(view, {"inskin=12", "outskin=20"}), {"--mesh", dir / "e.glb"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    for (const std::string name : {"k.glb", "k.vdb", "e.glb"}) {
         const auto r = testing::run_program(
             "/bin/sh", {"-c", "blender -b --factory-startup --python '" + readers + "blender_import.py' -- '" + dir / name + "'"}, "", o);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto lines = lines_of(r.out);
-        if (name == "k.glb") {
+        EXPECT_EQ(line(lines, "done"), std::vector<std::string>{}) << r.out;
+        if (name == "e.glb") {
+            for (const auto& l : lines) EXPECT_NE(l[0], "mesh");
+        } else if (name == "k.glb") {
             const auto mesh = line(lines, "mesh");
             ASSERT_EQ(mesh.size(), 4u) << r.out;
             EXPECT_EQ(std::stod(mesh[2]), triangles);

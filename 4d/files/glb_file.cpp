@@ -39,6 +39,19 @@ void put_u32(std::FILE* f, std::uint32_t v) { std::fwrite(&v, 4, 1, f); }
 
 std::string write_glb(std::FILE* f, const body_mesh& m, const std::string& note) {
     const std::size_t n = m.points, t = m.triangles;
+    if (n == 0 || t == 0) {
+        // No body: a scene without a mesh (glTF allows no empty accessors).
+        std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{\"4d-Ansicht\":" +
+                           json_string(note) + "}},\"scene\":0,\"scenes\":[{\"nodes\":[]}]}";
+        while (json.size() % 4) json += ' ';
+        put_u32(f, 0x46546C67);
+        put_u32(f, 2);
+        put_u32(f, static_cast<std::uint32_t>(12 + 8 + json.size()));
+        put_u32(f, static_cast<std::uint32_t>(json.size()));
+        put_u32(f, 0x4E4F534A);
+        std::fwrite(json.data(), 1, json.size(), f);
+        return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+    }
     std::array<float, 3> lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::max()};
     std::array<float, 3> hi{-lo[0], -lo[1], -lo[2]};
