@@ -7,6 +7,9 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "animate_lit.hpp"
@@ -23,6 +26,8 @@
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
 #include "files/frame_complete.hpp"
+#include "files/body_export.hpp"
+#include "picture/slice_picture.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
@@ -89,8 +94,9 @@ std::variant<animation_job, std::string> plan_animation(const options& o, const 
         if (const auto* r = std::get_if<target_refusal>(&checked)) return r->message;
         job.gif = std::get<png_target>(std::move(checked));
     }
-    if (o.pattern) {
-        auto checked = frame_target(*o.pattern, o.first_frame.value_or(0));
+    for (const auto* p : {&o.pattern, &o.volume_pattern, &o.mesh_pattern}) {
+        if (!*p) continue;
+        auto checked = frame_target(**p, o.first_frame.value_or(0));
         if (const auto* r = std::get_if<target_refusal>(&checked)) return r->message;
     }
     std::vector<view> all = {settings};
@@ -145,6 +151,51 @@ int animate(const options& o, const animation_job& job, const view& first) {
         return render(sm, s, team, {}, ro);
     };
     const int fps = o.fps.value_or(fps_default);
+
+    // The bodies, and the pictures from the same counts, frame after frame on one team.
+    if (o.volume_pattern || o.mesh_pattern) {
+        keep_on_file_size_limit();
+        reporter says(total);
+        workers team(o.reference ? 1 : o.threads);
+        for (int k = plan.first; k <= plan.last; ++k) {
+            const view v = frame_view(a, k);
+            const sampling sm = std::get<sampling>(make_sampling(v));
+            export_plan files;
+            if (v.lit) files.palette = v.lit->palette;
+            for (const auto& [p, mesh, goes] : {std::tuple{&o.volume_pattern, false, &files.volume},
+                                                std::tuple{&o.mesh_pattern, true, &files.mesh}}) {
+                if (!*p) continue;
+                auto checked = check_export_target(file_of(**p, k), *export_format_of(file_of(**p, k), mesh));
+                if (const auto* r = std::get_if<target_refusal>(&checked)) {
+                    says.tell(r->message);
+                    return 1;
+                }
+                *goes = std::get<export_target>(std::move(checked));
+            }
+            screen s;
+            std::optional<slice_painter> painter;
+            if (o.pattern) {
+                initgraph(s, size.width, size.height);
+                load_palette(s);
+                painter.emplace(sm);
+            }
+            const auto paint = [&](const count_slice& c) {
+                if (painter) painter->plot(c, s);
+                return true;
+            };
+            std::string failed = export_body(sm, team, files, {text_of(v), entries_text(v)}, paint, o.reference);
+            if (failed.empty() && o.pattern) {
+                failed = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
+            }
+            if (!failed.empty()) {
+                says.tell(failed);
+                return 1;
+            }
+            says.taken(k - plan.first + 1);
+        }
+        says.done();
+        return 0;
+    }
 
     // PNG files: the frames of the range, or with --missing those not complete on disk;
     // the schedule counts them 0, 1, ... and todo names their frames. An interruption says

@@ -13,22 +13,37 @@
 
 namespace fourd {
 
-int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target) {
+int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target,
+             const export_plan& files) {
     rgb_picture picture;
+    const picture_note note{entries_text(v), text_of(v)};
     {
         workers team(o.threads);
-        const auto body = make_solid_body(sm, team);
-        if (!body) return 0;
+        solid_body body(extent_of(sm), sm.inskin, sm.outskin);
+        const auto add = [&](const count_slice& c) {
+            body.add(c);
+            return true;
+        };
+        if (files.volume || files.mesh) {
+            const std::string failed =
+                export_body(sm, team, files, {note.view, note.text}, add, o.reference);
+            if (!failed.empty()) {
+                std::cerr << "4d: " << failed << "\n";
+                return 1;
+            }
+        } else if (!(o.reference ? count_slices_reference(sm, add) : count_slices(sm, team, add))) {
+            return 0;
+        }
+        body.finish();
         const lit_request r = lit_request_of(v, sm);
         if (o.reference) {
-            picture = render_lit_reference(*body, r);
+            picture = render_lit_reference(body, r);
         } else {
-            auto drawn = render_lit(*body, r, team);
+            auto drawn = render_lit(body, r, team);
             if (!drawn) return 0;
             picture = std::move(*drawn);
         }
     }
-    const picture_note note{entries_text(v), text_of(v)};
     if (const std::string reason = write_rgb_picture(target, picture, note); !reason.empty()) {
         std::cerr << "4d: Das Bild konnte nicht nach " << target.given
                   << " geschrieben werden: " << reason << ".\n";

@@ -1,16 +1,20 @@
 // The lit picture of one view into its file: the body computed once (body/solid_body.hpp),
 // drawn by the fast renderer or, with --reference, by the plain one (lit/render_lit.hpp),
-// written as an RGB PNG with the view (files/rgb_png.hpp).
+// written as an RGB PNG with the view (files/rgb_png.hpp). With --reference the counts, too,
+// come from the plain walk.
 #pragma once
 
 #include "display/target.hpp"
 #include "entry/geometry.hpp"
+#include "files/body_export.hpp"
 #include "options.hpp"
 #include "view/view.hpp"
 
 namespace fourd {
 
-// Returns the exit status.
-int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target);
+// Returns the exit status. The body's files of the plan, if any, are written from the same
+// counts (files/body_export.hpp).
+int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target,
+             const export_plan& files = {});
 
 }  // namespace fourd

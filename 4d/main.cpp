@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <variant>
 
 #include "animate.hpp"
@@ -21,6 +22,8 @@
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
+#include "files/body_export.hpp"
+#include "picture/slice_picture.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
@@ -36,6 +39,35 @@ namespace {
 
 // A message after the dialog starts on a line of its own (terminal/prompt_line.hpp).
 void start_message() { std::cerr << fourd::line_break_before(STDERR_FILENO); }
+
+// The body's files, and with --png the picture, drawn from the same count slices as the
+// walk would draw it. Returns the exit status.
+int write_body(const fourd::options& opts, const fourd::view& v, const fourd::sampling& sm,
+               fourd::workers& team, const fourd::export_plan& plan,
+               const std::optional<fourd::png_target>& target) {
+    using namespace fourd;
+    const body_note note{text_of(v), entries_text(v)};
+    opened_display shown;
+    screen s;
+    std::optional<slice_painter> painter;
+    if (target) {
+        shown = open_png(*target, {note.entries, note.view});
+        initgraph(s, sm.size.width, sm.size.height);
+        load_palette(s);
+        painter.emplace(sm);
+    }
+    const auto also = [&](const count_slice& c) {
+        if (!painter) return true;
+        painter->plot(c, s);
+        return shown.d->slice_done(s, c.k, sm.gr());
+    };
+    if (const std::string failed = export_body(sm, team, plan, note, also, opts.reference); !failed.empty()) {
+        start_message();
+        std::cerr << "4d: " << failed << "\n";
+        return 1;
+    }
+    return target ? shown.d->finish(s) : 0;
+}
 
 int run(int argc, char** argv) {
     using namespace fourd;
@@ -78,11 +110,24 @@ int run(int argc, char** argv) {
         }
         target = std::get<png_target>(std::move(checked));
     }
+    // And the files of the body.
+    export_plan body_files;
+    if (!opts.frames)
+        for (const auto& [given, mesh, goes] : {std::tuple{&opts.volume, false, &body_files.volume},
+                                               std::tuple{&opts.mesh, true, &body_files.mesh}}) {
+            if (!*given) continue;
+            auto checked = check_export_target(**given, *export_format_of(**given, mesh));
+            if (const auto* r = std::get_if<target_refusal>(&checked)) {
+                std::cerr << "4d: " << r->message << "\n";
+                return 2;
+            }
+            *goes = std::get<export_target>(std::move(checked));
+        }
 
     end_on_interrupt();
 
     // A window that cannot open is told at once on a terminal, before the dialog.
-    const bool windowed = !opts.png && !opts.gif;
+    const bool windowed = !opts.png && !opts.gif && !opts.volume && !opts.mesh;
     std::string no_window;
     if (windowed) no_window = desktop_problem();
     const std::string_view hint = opts.frames ? frames_hint : picture_hint;
@@ -138,13 +183,20 @@ int run(int argc, char** argv) {
     const sampling sm = std::get<sampling>(made);
     if (!no_window.empty()) return end_without_window(no_window, hint);
     // A lit file; a lit window grows the classic picture first, then shows the lit one.
-    if (v.lit && target) return draw_lit(opts, v, sm, *target);
+    if (v.lit) body_files.palette = v.lit->palette;
+    if (v.lit && target) return draw_lit(opts, v, sm, *target, body_files);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is
     // written.
     // A file gets the threads its picture is worth; the window all, for the pictures after it.
-    std::optional<workers> team(std::in_place, target && opts.threads == 0 ? threads_worth(sm) : opts.threads);
+    // The body's files need every voxel: all threads for them.
+    const bool body_wanted = body_files.volume || body_files.mesh;
+    std::optional<workers> team(std::in_place, target && !body_wanted && opts.threads == 0 ? threads_worth(sm)
+                                                                                           : opts.threads);
+
+    // The body to files, and the picture, if one is asked for, from the same counts.
+    if (body_wanted) return write_body(opts, v, sm, *team, body_files, target);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <tuple>
+
+#include "files/export_format.hpp"
 
 #include "animation/frame_tasks.hpp"
 
@@ -19,6 +22,10 @@ const char* const usage_text =
     "\n"
     "Optionen:\n"
     "  --png DATEI    das fertige Bild als PNG-Datei schreiben, ohne Fenster\n"
+    "  --volume DATEI den Koerper als Volumen schreiben: .vdb (OpenVDB), .vti (VTK)\n"
+    "                 oder .nrrd\n"
+    "  --mesh DATEI   seine Oberflaeche als Dreiecksnetz schreiben: .stl, .ply, .obj\n"
+    "                 oder .glb (glTF)\n"
     "  --from DATEI   die Ansicht aus DATEI (Bild von 4d, Text) statt aus dem Dialog\n"
     "  --set M        Orbit ab -a (minus, Vorgabe), ab +a (plus) oder beide (both)\n"
     "  --axes A,B,C   die Achsen x, y, z aus ar, ai, br, bi (Vorgabe: ar,ai,br)\n"
@@ -54,6 +61,8 @@ const char* const usage_text =
     "                 (Schluesselbild, auch mehrmals)\n"
     "  --png MUSTER   jedes Bild als PNG-Datei; MUSTER mit einer Bildnummer, etwa\n"
     "                 bild-%04d.png\n"
+    "  --volume MUSTER, --mesh MUSTER\n"
+    "                 jeden Koerper als Volumen oder Netz; MUSTER wie bei --png\n"
     "  --gif DATEI    alle Bilder als ein GIF-Film\n"
     "  --fps F        Bilder je Sekunde im GIF und im Fenster (1 bis 100, Vorgabe 25)\n"
     "  --frame-range A:B\n"
@@ -115,6 +124,9 @@ std::string animation_error(options& o, const std::string& first_animation_optio
         return "Option " + first_animation_option + " braucht --frames N.";
     }
     if (o.gif && o.png) return "Die Optionen --gif und --png schliessen sich aus.";
+    if (o.gif && (o.volume || o.mesh))
+        return std::string("Option --gif gilt nicht mit ") + (o.volume ? "--volume" : "--mesh") +
+               "; die Bilder dazu macht --png MUSTER.";
     if (o.fps && o.png) return "Option --fps gilt nur fuer --gif und das Fenster, nicht fuer --png.";
     // A GIF is written whole or not at all, and the window keeps nothing.
     if (o.missing && !o.png)
@@ -125,6 +137,15 @@ std::string animation_error(options& o, const std::string& first_animation_optio
         if (!o.pattern)
             return "Option --png braucht mit --frames ein Muster mit genau einer Bildnummer wie "
                    "bild-%04d.png, nicht \"" + *o.png + "\".";
+    }
+    for (const auto& [name, file, pattern] :
+         {std::tuple{"--volume", &o.volume, &o.volume_pattern}, std::tuple{"--mesh", &o.mesh, &o.mesh_pattern}}) {
+        if (!*file) continue;
+        *pattern = pattern_of(**file);
+        if (!*pattern)
+            return std::string("Option ") + name + " braucht mit --frames ein Muster mit genau einer "
+                   "Bildnummer wie koerper-%04d" + (*file)->substr(std::min((*file)->size(), (*file)->rfind('.'))) +
+                   ", nicht \"" + **file + "\".";
     }
     if (range && range->starts_with("task=")) {
         // Task I of N, I from 0 (animation/frame_tasks.hpp).
@@ -195,6 +216,15 @@ parsed_options parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             r.opts.png = value;
+        } else if (name == "--volume" || name == "--mesh") {
+            if (!take_value()) return r;
+            const bool mesh = name == "--mesh";
+            if (!export_format_of(value, mesh)) {
+                r.error = "Option " + name + " braucht eine Datei auf " + export_extensions(mesh) +
+                          ", nicht \"" + value + "\".";
+                return r;
+            }
+            (mesh ? r.opts.mesh : r.opts.volume) = value;
         } else if (name == "--from") {
             if (!take_value()) return r;
             if (value.empty()) {

@@ -17,6 +17,10 @@ namespace fourd {
 struct options {
     std::optional<std::string> png;   // draw into this file instead of a window
     std::optional<std::string> from;  // the view from this file instead of the dialog
+    // The body as a volume (.vdb, .vti, .nrrd) and its surface as a mesh (.stl, .ply, .obj,
+    // .glb); with --frames, patterns of the frames' files.
+    std::optional<std::string> volume, mesh;
+    std::optional<frame_pattern> volume_pattern, mesh_pattern;
     // The settings of the view; unset: as the file says, or by default.
     std::optional<critical_set> set;
     std::optional<fourd::axes> axes;

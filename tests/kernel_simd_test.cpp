@@ -121,11 +121,29 @@ protected:
         }
     }
 
+    // The counts of block b, into rows longer than the block's: each the reference's, and
+    // nothing written past a row's end.
+    template <class T>
+    void expect_counts(const kernel_block<T>& b, const std::vector<std::int16_t>& counts,
+                       std::size_t run, std::size_t row0, std::size_t col0, std::int16_t inskin) {
+        constexpr std::int16_t untouched = -12345;
+        const std::size_t stride = b.cols + 3;
+        std::vector<std::int16_t> out(b.rows * stride, untouched);
+        kernel_counts(b, inskin, scratch, out.data(), stride);
+        for (std::size_t r = 0; r < b.rows; ++r)
+            for (std::size_t j = 0; j < stride; ++j)
+                ASSERT_EQ(out[r * stride + j], j < b.cols ? counts[(row0 + r) * run + col0 + j] : untouched)
+                    << "count of point " << row0 + r << ", " << col0 + j << " inskin " << inskin
+                    << ", block from " << col0;
+    }
+
     // The classes of block b, for every outskin that splits the counts differently, of every
-    // point and of every third point only.
+    // point and of every third point only; and its counts.
     template <class T>
     void expect_block(const kernel_block<T>& b, const std::vector<std::int16_t>& counts,
                       std::size_t run, std::size_t row0, std::size_t col0, std::int16_t inskin) {
+        expect_counts(b, counts, run, row0, col0, inskin);
+        if (HasFatalFailure()) return;
         const std::size_t stride = (b.cols + 63) / 64;
         std::vector<std::uint64_t> solid(b.rows * stride), equal(solid.size());
         std::vector<std::uint64_t> thirds(solid.size());

@@ -42,6 +42,10 @@ public:
         }
         first_[p.gr()] = k;
     }
+    // Every row of every slice: `slices` slices of rows 0 ... rows - 1.
+    row_plan(int slices, int rows) : first_(slices + 1), y0_(slices, 0) {
+        for (int n = 0; n <= slices; ++n) first_[n] = std::int64_t{n} * rows;
+    }
 
     int slices() const { return static_cast<int>(y0_.size()); }
     // The number of slice n's first row; first(slices()) counts all rows.

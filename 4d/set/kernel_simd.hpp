@@ -1,6 +1,7 @@
 // The kernel for many parameter points at once, on the widest vectors the processor offers
 // (chosen at run time), in fixed point or in double precision. What it gives are the
-// classes shading needs of the counts of the reference kernels (kernel.hpp), exactly.
+// classes shading needs of the counts of the reference kernels (kernel.hpp), exactly, or
+// the counts themselves (for the body, which keeps every voxel's count).
 //
 // The points come in blocks: rows of columns, each of the four coordinates either one value
 // per column, one per row, or one for the whole block (block_coordinate). The walk makes the
@@ -114,6 +115,13 @@ void kernel_classes(const kernel_block<fix13>& b, std::int16_t inskin, std::int1
                     kernel_scratch& s, class_bits classes, point_mask wanted = {});
 void kernel_classes(const kernel_block<double>& b, std::int16_t inskin, std::int16_t outskin,
                     kernel_scratch& s, class_bits classes, point_mask wanted = {});
+
+// The counts of the block's points (kernel or kernel_double, from the block's start):
+// point (r, j) at counts[r * stride + j], stride at least cols; nothing else is written.
+void kernel_counts(const kernel_block<fix13>& b, std::int16_t inskin, kernel_scratch& s,
+                   std::int16_t* counts, std::size_t stride);
+void kernel_counts(const kernel_block<double>& b, std::int16_t inskin, kernel_scratch& s,
+                   std::int16_t* counts, std::size_t stride);
 
 // The instruction sets the vector kernel is built for and this processor supports,
 // best first, and the name of one of them.

@@ -1,0 +1,89 @@
+#include "files/body_export.hpp"
+
+#include <memory>
+
+#include <tbb/global_control.h>
+
+#include "files/beside_file.hpp"
+#include "files/body_grids.hpp"
+#include "files/body_mesh.hpp"
+#include "files/grid_volume.hpp"
+#include "picture/workers.hpp"
+
+namespace fourd {
+namespace {
+
+std::string failed(const export_target& t, const std::string& reason) {
+    return "Die Datei " + t.file.given + " konnte nicht geschrieben werden: " + reason + ".";
+}
+
+}  // namespace
+
+std::variant<export_target, target_refusal> check_export_target(const std::string& given, export_format f) {
+    auto checked = check_png_target(given);
+    if (auto* r = std::get_if<target_refusal>(&checked)) return *r;
+    return export_target{std::get<png_target>(std::move(checked)), f};
+}
+
+std::string export_body(const sampling& sm, workers& team, const export_plan& plan,
+                        const body_note& note, const slice_sink& also, bool reference,
+                        const std::atomic<bool>* cancel) {
+    // The files beside their targets first: one that cannot be made is reported before
+    // anything is computed.
+    std::unique_ptr<beside_file> volume, mesh;
+    for (const auto& [t, file] : {std::pair{&plan.volume, &volume}, std::pair{&plan.mesh, &mesh}}) {
+        if (!*t) continue;
+        *file = std::make_unique<beside_file>((*t)->file);
+        if ((*file)->failed()) return failed(**t, (*file)->reason());
+    }
+    const bool grids = (plan.volume && plan.volume->format == export_format::vdb) || plan.mesh;
+    const std::optional<volume_format> raw =
+        !plan.volume || plan.volume->format == export_format::vdb ? std::nullopt
+        : plan.volume->format == export_format::vti ? std::optional(volume_format::vti)
+                                                   : std::optional(volume_format::nrrd);
+
+    std::optional<grid_builder> builder;
+    const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
+    const bool colours = plan.mesh && (plan.mesh->format == export_format::ply || plan.mesh->format == export_format::glb);
+    if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
+    if (raw) begin_volume(volume->stream(), *raw, sm, note);
+    const slice_sink sink = [&](const count_slice& c) {
+        if (builder) builder->take(c);
+        if (raw) put_volume_slice(volume->stream(), c);
+        return !also || also(c);
+    };
+    const bool complete = reference ? count_slices_reference(sm, sink) : count_slices(sm, team, sink, cancel);
+    if (!complete) return {};  // stopped: the files beside the targets go
+    if (raw) {
+        end_volume(volume->stream(), *raw);
+        if (const std::string r = volume->commit(); !r.empty()) return failed(*plan.volume, r);
+    }
+    if (!builder) return {};
+
+    // OpenVDB's tools run on TBB's threads: as many as the team has.
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
+    const body_grids g = builder->finish();
+    builder.reset();
+    const openvdb::FloatGrid::Ptr surface = surface_of(g);
+    if (plan.mesh) {
+        const body_mesh m = mesh_of(sm, g, *surface, plan.adaptivity, plan.palette);
+        std::FILE* f = mesh->stream();
+        std::string r = !f ? file_error_text(errno) : "";
+        if (r.empty()) switch (plan.mesh->format) {
+                case export_format::stl: r = write_stl(f, m, note.view); break;
+                case export_format::ply: r = write_ply(f, m, note.view); break;
+                case export_format::obj: r = write_obj(f, m, note.view); break;
+                default: r = write_glb(f, m, note.view); break;
+            }
+        if (r.empty()) r = mesh->commit();
+        if (!r.empty()) return failed(*plan.mesh, r);
+    }
+    if (plan.volume && plan.volume->format == export_format::vdb) {
+        std::string r = write_vdb(volume->path(), sm, g, *surface, note);
+        if (r.empty()) r = volume->commit();
+        if (!r.empty()) return failed(*plan.volume, r);
+    }
+    return {};
+}
+
+}  // namespace fourd

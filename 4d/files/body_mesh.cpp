@@ -1,0 +1,83 @@
+#include "files/body_mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lit/shade.hpp"
+
+namespace fourd {
+
+std::array<float, 3> body_mesh::point(std::size_t n) const {
+    const openvdb::Vec3s& p = made->pointList()[n];
+    return {static_cast<float>(origin[0] + p[0] * step[0]), static_cast<float>(origin[1] + p[1] * step[1]),
+            static_cast<float>(origin[2] + p[2] * step[2])};
+}
+
+void body_mesh::each_triangle(
+    const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t)>& f) const {
+    // OpenVDB winds a level set's polygons clockwise seen from outside.
+    const bool turn = !mirrored;
+    const auto put = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        if (turn) {
+            f(a, c, b);
+        } else {
+            f(a, b, c);
+        }
+    };
+    const auto& pools = made->polygonPoolList();
+    for (std::size_t n = 0; n < made->polygonPoolListSize(); ++n) {
+        const openvdb::tools::PolygonPool& pool = pools[n];
+        for (std::size_t q = 0; q < pool.numQuads(); ++q) {
+            const openvdb::Vec4I& v = pool.quad(q);
+            put(v[0], v[1], v[2]);
+            put(v[0], v[2], v[3]);
+        }
+        for (std::size_t t = 0; t < pool.numTriangles(); ++t) {
+            const openvdb::Vec3I& v = pool.triangle(t);
+            put(v[0], v[1], v[2]);
+        }
+    }
+}
+
+body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatGrid& surface,
+                  double adaptivity, const std::vector<rgb8>& palette) {
+    body_mesh m;
+    m.made = std::make_unique<openvdb::tools::VolumeToMesh>(0.0, adaptivity);
+    (*m.made)(surface);
+    m.points = m.made->pointListSize();
+    const auto& pools = m.made->polygonPoolList();
+    for (std::size_t n = 0; n < m.made->polygonPoolListSize(); ++n)
+        m.triangles += 2 * pools[n].numQuads() + pools[n].numTriangles();
+    const body_placement p = placement_of(sm);
+    m.origin = p.origin;
+    m.step = p.step;
+    m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
+
+    // A vertex's colour: the lowest count of the solid voxels at the corners of its cell (the
+    // outermost layer of the body there), or of the cells around it.
+    if (!g.count) return m;
+    m.colours.resize(m.points);
+    const auto acc = g.count->getConstAccessor();
+    const int span = g.inskin - g.outskin;
+    const lit_palette colours(palette);
+    for (std::size_t n = 0; n < m.points; ++n) {
+        const openvdb::Vec3s& q = m.made->pointList()[n];
+        const openvdb::Coord c(static_cast<int>(std::floor(q[0])), static_cast<int>(std::floor(q[1])),
+                               static_cast<int>(std::floor(q[2])));
+        float best = -1;  // none yet
+        for (int reach = 0; reach <= 1 && best < 0; ++reach)
+            for (int dz = -reach; dz <= 1 + reach; ++dz)
+                for (int dy = -reach; dy <= 1 + reach; ++dy)
+                    for (int dx = -reach; dx <= 1 + reach; ++dx) {
+                        float v = 0;
+                        if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = best < 0 ? v : std::min(best, v);
+                    }
+        // The count's place in the palette as in the lit picture (lit/render_lit.cpp).
+        const double t = best < 0 ? 0.0 : span <= 0 ? 1.0 : (best - g.outskin) / span;
+        const rgbf colour = colours.at(t);
+        m.colours[n] = {srgb8(colour.r), srgb8(colour.g), srgb8(colour.b)};
+    }
+    return m;
+}
+
+}  // namespace fourd

@@ -1,0 +1,38 @@
+// The mesh as binary STL, the format of 3D printers' slicers: an 80-byte header (the view's
+// text, cut to fit; never starting with "solid", which would make readers take it for the
+// text form), the number of triangles, and each triangle's normal and corners.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "display/target.hpp"
+#include "files/body_mesh.hpp"
+
+namespace fourd {
+
+std::string write_stl(std::FILE* f, const body_mesh& m, const std::string& note) {
+    char header[80] = {};
+    const std::string h = "4d " + note;
+    std::memcpy(header, h.data(), std::min(h.size(), sizeof header));
+    std::fwrite(header, 1, sizeof header, f);
+    const auto count = static_cast<std::uint32_t>(m.triangles);
+    std::fwrite(&count, 4, 1, f);
+    m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const auto p = m.point(a), q = m.point(b), r = m.point(c);
+        const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        const float v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float& x : n) x = len > 0 ? x / len : 0;
+        unsigned char rec[50];
+        std::memcpy(rec, n, 12);
+        std::memcpy(rec + 12, p.data(), 12);
+        std::memcpy(rec + 24, q.data(), 12);
+        std::memcpy(rec + 36, r.data(), 12);
+        rec[48] = rec[49] = 0;
+        std::fwrite(rec, 1, sizeof rec, f);
+    });
+    return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+}
+
+}  // namespace fourd

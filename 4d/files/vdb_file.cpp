@@ -1,0 +1,47 @@
+#include "files/vdb_file.hpp"
+
+#include <openvdb/tools/ChangeBackground.h>
+#include <openvdb/tools/ValueTransformer.h>
+
+#include <cmath>
+
+namespace fourd {
+
+std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g,
+                      openvdb::FloatGrid& surface, const body_note& note) {
+    const openvdb::math::Transform::Ptr xf = index_to_parameters(sm);
+    // A level set's values are distances in the grid's units: those of the x axis's step.
+    const auto h = static_cast<float>(std::abs(file_steps(sm)[0]));
+    const float background = surface.background() * h;
+    openvdb::tools::foreach(surface.beginValueOn(), [h](const openvdb::FloatGrid::ValueOnIter& it) {
+        it.setValue(*it * h);
+    });
+    openvdb::tools::changeLevelSetBackground(surface.tree(), background);
+
+    const body_placement p = placement_of(sm);
+    openvdb::GridPtrVec grids;
+    for (openvdb::FloatGrid* grid : {g.density.get(), &surface, g.count.get()}) {
+        grid->setTransform(xf);
+        grid->insertMeta("4d-Ansicht", openvdb::StringMetadata(note.view));
+        grids.push_back(grid->copy());  // shares the tree
+    }
+    openvdb::MetaMap meta;
+    meta.insertMeta("4d-Ansicht", openvdb::StringMetadata(note.view));
+    meta.insertMeta("4d-Eingaben", openvdb::StringMetadata(note.entries));
+    meta.insertMeta("4d-Achsen", openvdb::StringMetadata(std::string(name_of(sm.axes))));
+    meta.insertMeta("4d-gehaltene-Achse", openvdb::StringMetadata(std::string(name_of(sm.axes.held()))));
+    meta.insertMeta("4d-gehaltener-Wert", openvdb::DoubleMetadata(p.held));
+    meta.insertMeta("4d-Aeusserer-Schwellwert", openvdb::Int32Metadata(sm.outskin));
+    meta.insertMeta("4d-Innerer-Schwellwert", openvdb::Int32Metadata(sm.inskin));
+    try {
+        openvdb::io::File file(path);
+        file.setCompression(openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK);
+        file.write(grids, meta);
+        file.close();
+    } catch (const std::exception& e) {
+        return std::string("Fehler in OpenVDB (") + e.what() + ")";
+    }
+    return {};
+}
+
+}  // namespace fourd

@@ -1,0 +1,23 @@
+// The body as an OpenVDB file (OpenVDB 10): the grids density (a fog volume, 1 inside),
+// surface (the level set, in parameter units) and count (the solid voxels' counts), all
+// placed at their parameters, with the view in the file's and each grid's metadata.
+#pragma once
+
+#include <string>
+
+#include "entry/geometry.hpp"
+#include "files/body_grids.hpp"
+
+namespace fourd {
+
+// What the files say of the view: its text, the text of its entries.
+struct body_note {
+    std::string view, entries;
+};
+
+// Writes the grids to path (the file beside the target); returns why it failed, or nothing.
+// The surface's values are scaled to parameter units in place.
+std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g,
+                      openvdb::FloatGrid& surface, const body_note& note);
+
+}  // namespace fourd

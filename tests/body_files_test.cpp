@@ -1,0 +1,166 @@
+// The body's files from the command line: a picture drawn with them is the picture drawn
+// without them; refusals before the dialog; no file left behind by a run that fails.
+#include <gtest/gtest.h>
+
+#include "body_files.hpp"
+#include "texts.hpp"
+
+#include <csignal>
+#include <thread>
+
+namespace fourd {
+namespace {
+
+using testing::body_views;
+using testing::run_on_view;
+using testing::scratch_dir;
+
+// The picture of a run that also writes the body is, byte for byte, the picture of a run
+// that only draws it, fast or by the reference walk.
+TEST(BodyFiles, ThePictureIsTheSameWithTheBody) {
+    for (const std::string& view : body_views)
+        for (const bool reference : {false, true}) {
+            scratch_dir dir;
+            std::vector<std::string> extra;
+            if (reference) extra.push_back("--reference");
+            auto alone = extra, with = extra;
+            alone.insert(alone.end(), {"--png", dir / "alone.png"});
+            with.insert(with.end(), {"--png", dir / "with.png", "--volume", dir / "k.nrrd", "--mesh", dir / "k.stl"});
+            const auto a = run_on_view(dir, view, alone), b = run_on_view(dir, view, with);
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(b.err, "");
+            const std::string png = dir.read("alone.png");
+            EXPECT_GT(png.size(), 100u);
+            EXPECT_TRUE(dir.read("with.png") == png) << view << (reference ? ", reference" : "");
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"alone.png", "ansicht.txt", "k.nrrd", "k.stl", "with.png"}));
+        }
+}
+
+// Every extension gives a file of its kind: the first bytes of each format; also for a body
+// with no solid voxel (outskin above inskin).
+TEST(BodyFiles, EachExtensionItsFormat) {
+    for (const std::string& view : {body_views[0], testing::text_with(body_views[0], {"inskin=12", "outskin=20"})}) {
+        const std::pair<const char*, std::string> cases[] = {
+            {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
+            {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
+        for (const auto& [option, start] : cases) {
+            scratch_dir dir;
+            const std::string o = option;
+            const std::string name = o.substr(o.find(' ') + 1);
+            const auto r = run_on_view(dir, view, {o.substr(0, o.find(' ')), dir / name});
+            ASSERT_EQ(r.status, 0) << o << ": " << r.err;
+            EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
+            EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
+        }
+    }
+}
+
+// Refused before the dialog, in one line with status 2, nothing written: an unknown
+// extension, a folder that is missing, a file that is a folder; and a pattern is needed
+// with --frames.
+TEST(BodyFiles, RefusalsBeforeTheDialog) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "ordner.stl");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--volume", dir / "k.png"},
+         "4d: Option --volume braucht eine Datei auf .vdb, .vti oder .nrrd, nicht \"" + dir / "k.png" + "\"." + testing::texts::options_hint},
+        {{"--mesh", dir / "k.vdb"},
+         "4d: Option --mesh braucht eine Datei auf .stl, .ply, .obj oder .glb, nicht \"" + dir / "k.vdb" + "\"." + testing::texts::options_hint},
+        {{"--mesh", "stl"}, "4d: Option --mesh braucht eine Datei auf .stl, .ply, .obj oder .glb, nicht \"stl\"." + testing::texts::options_hint},
+        {{"--volume", dir / "fehlt/k.vdb"},
+         "4d: In die Datei " + dir / "fehlt/k.vdb" + " kann nicht geschrieben werden: der Ordner " + dir / "fehlt" + " fehlt.\n"},
+        {{"--mesh", dir / "ordner.stl"}, "4d: In die Datei " + dir / "ordner.stl" + " kann nicht geschrieben werden: das ist ein Ordner.\n"},
+        {{"--frames", "3", "--sweep", "w=0:1", "--mesh", dir / "k.stl"},
+         "4d: Option --mesh braucht mit --frames ein Muster mit genau einer Bildnummer wie koerper-%04d.stl, nicht \"" +
+             dir / "k.stl" + "\"." + testing::texts::options_hint},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = testing::run_program(FOURD_PROGRAM, args, "");
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();  // no dialog
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ordner.stl"});
+    }
+}
+
+// A body too large for the memory ends with one line and status 1, and nothing is left.
+TEST(BodyFiles, TooLargeForTheMemory) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
+#endif
+    scratch_dir dir;
+    testing::run_options o;
+    o.memory_limit = rlim_t{1} << 30;
+    const auto r = run_on_view(dir, testing::text_with(body_views[0], {"gr=20000"}),
+                               {"--volume", dir / "k.vdb", "--mesh", dir / "k.glb"}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "4d: Nicht genug Speicher.\n");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+}
+
+}  // namespace
+}  // namespace fourd
+
+namespace fourd {
+namespace {
+
+// With --frames the patterns name one file per frame of --frame-range, and the frames'
+// pictures are those of an animation without the bodies; the volumes differ from frame to
+// frame as the view sweeps.
+TEST(BodyFiles, FramesGiveOneBodyEach) {
+    scratch_dir dir;
+    const std::vector<std::string> sweep = {"--frames", "5", "--sweep", "w=0:0.6", "--frame-range", "1:3"};
+    auto alone = sweep, with = sweep;
+    alone.insert(alone.end(), {"--png", dir / "a-%d.png"});
+    with.insert(with.end(), {"--png", dir / "b-%d.png", "--mesh", dir / "k-%02d.ply", "--volume", dir / "k-%d.nrrd"});
+    const auto a = run_on_view(dir, body_views[0], alone), b = run_on_view(dir, body_views[0], with);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "a-1.png", "a-2.png", "a-3.png", "b-1.png", "b-2.png",
+                                                  "b-3.png", "k-01.ply", "k-02.ply", "k-03.ply", "k-1.nrrd", "k-2.nrrd",
+                                                  "k-3.nrrd"}));
+    for (const char* k : {"1", "2", "3"})
+        EXPECT_TRUE(dir.read(std::string("a-") + k + ".png") == dir.read(std::string("b-") + k + ".png")) << "frame " << k;
+    EXPECT_NE(dir.read("k-1.nrrd"), dir.read("k-3.nrrd"));
+    EXPECT_NE(dir.read("k-01.ply"), dir.read("k-03.ply"));
+}
+
+// A frame's file that cannot be written ends the run with status 1 and leaves no partial
+// file; the frames before it stay.
+TEST(BodyFiles, AFrameThatCannotBeWritten) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "k-2.stl");
+    const auto r = run_on_view(dir, body_views[0], {"--frames", "4", "--sweep", "w=0:0.6", "--mesh", dir / "k-%d.stl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "4d: In die Datei " + dir / "k-2.stl" + " kann nicht geschrieben werden: das ist ein Ordner.\n");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "k-0.stl", "k-1.stl", "k-2.stl"}));
+}
+
+}  // namespace
+}  // namespace fourd
+
+namespace fourd {
+namespace {
+
+// A signal while the body is computed removes the files beside the targets (the .vti is
+// being written all along): nothing is left.
+TEST(BodyFiles, ASignalLeavesNothing) {
+    // At a = b = 0 no orbit escapes: every voxel runs to 30000 passes, for hours.
+    const std::string slow = "0 0 0 0 0 1 1 1 30000 1 4000\n";
+    for (const int sig : {SIGINT, SIGTERM}) {
+        scratch_dir dir;
+        testing::running_program p(FOURD_PROGRAM, {"--volume", dir / "k.vti", "--mesh", dir / "k.stl"}, slow);
+        ASSERT_TRUE(p.wait_until([&](const testing::run_result&) { return dir.names().size() == 2; },
+                                 std::chrono::seconds(30)))
+            << p.result().err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_FALSE(p.wait(std::chrono::milliseconds(0))) << p.result().err;
+        EXPECT_TRUE(p.stop(sig, std::chrono::seconds(10)));
+        EXPECT_EQ(p.result().status, 128 + sig) << p.result().err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace fourd

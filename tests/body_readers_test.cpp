@@ -1,0 +1,265 @@
+// The body's files read back by the programs people read them with, and compared with the
+// body the program computes (the reference stream): OpenVDB's Python module, VTK's readers,
+// admesh and Blender. Each test says why it skips when its reader is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+
+#include "body_files.hpp"
+
+namespace fourd {
+namespace {
+
+using testing::body_views;
+using testing::reference_body;
+using testing::run_on_view;
+using testing::scratch_dir;
+
+const std::string python = "/usr/bin/python3";
+const std::string readers = FOURD_TEST_SOURCE "/readers/";
+
+bool python_has(const std::string& module) {
+    return access(python.c_str(), X_OK) == 0 &&
+           testing::run_program(python, {"-c", "import " + module}, "").status == 0;
+}
+bool installed(const std::string& program) {
+    return testing::run_program("/bin/sh", {"-c", "command -v " + program}, "").status == 0;
+}
+
+// A reader's lines, split into words.
+std::vector<std::vector<std::string>> lines_of(const std::string& out) {
+    std::vector<std::vector<std::string>> r;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (!w.empty()) r.push_back(w);
+    }
+    return r;
+}
+// The words after the first line that starts with key.
+std::vector<std::string> line(const std::vector<std::vector<std::string>>& lines, const std::string& key) {
+    for (const auto& l : lines)
+        if (l[0] == key) return {l.begin() + 1, l.end()};
+    ADD_FAILURE() << "no line " << key;
+    return {};
+}
+
+testing::run_result read_with(const std::string& script, const std::string& file) {
+    testing::run_options o;
+    o.deadline = std::chrono::milliseconds(120'000);
+    return testing::run_program(python, {readers + script, file}, "", o);
+}
+
+// Makes the file for the view; a failure of the test otherwise.
+void make(const scratch_dir& dir, const std::string& view, const std::string& option, const std::string& name) {
+    const auto r = run_on_view(dir, view, {option, dir / name});
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The density's active voxels are exactly the solid voxels, at 1; the count's the same
+// voxels with their counts; the surface is a level set; the transform puts voxel (i, j, k)
+// at its parameters; the metadata hold the view and the held coordinate.
+TEST(BodyReaders, VdbThroughOpenVdbsModule) {
+    if (!python_has("pyopenvdb")) GTEST_SKIP() << "OpenVDB's Python module (python3-openvdb) is not installed";
+    for (const std::string& view : body_views) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        make(dir, view, "--volume", "k.vdb");
+        const reference_body body(view);
+        const auto read = read_with("vdb_dump.py", dir / "k.vdb");
+        ASSERT_EQ(read.status, 0) << read.err;
+        const auto lines = lines_of(read.out);
+        std::map<std::string, std::set<std::array<int, 3>>> active;
+        std::map<std::string, std::string> grids;
+        int wrong_values = 0;
+        for (const auto& l : lines) {
+            if (l[0] == "grid") grids[l[1]] = l[2];
+            if (l[0] == "v") {
+                const std::array<int, 3> v{std::stoi(l[2]), std::stoi(l[3]), std::stoi(l[4])};
+                active[l[1]].insert(v);
+                const double value = std::stod(l[5]);
+                if (active[l[1]].size() > body.solid.size()) continue;
+                if (!body.solid.count(v)) continue;
+                const double want = l[1] == "density" ? 1.0 : body.count(v[0], v[1], v[2]);
+                wrong_values += value != want;
+            }
+        }
+        EXPECT_EQ(grids["density"], "fog");  // "fog volume"
+        EXPECT_EQ(grids["surface"], "level");
+        EXPECT_EQ(grids.count("count"), 1u);
+        EXPECT_GT(body.solid.size(), 100u);
+        EXPECT_TRUE(active["density"] == body.solid) << active["density"].size() << " active, " << body.solid.size() << " solid";
+        EXPECT_TRUE(active["count"] == body.solid);
+        EXPECT_EQ(wrong_values, 0);
+        // Every grid's transform.
+        int placed = 0;
+        for (const auto& l : lines) {
+            if (l[0] != "at") continue;
+            for (int a = 0; a < 3; ++a) {
+                const double want = body.at.origin[a] + std::stoi(l[1 + a]) * body.at.step[a];
+                EXPECT_NEAR(std::stod(l[4 + a]), want, 1e-12) << "axis " << a << " of index " << l[1] << " " << l[2] << " " << l[3];
+            }
+            ++placed;
+        }
+        EXPECT_EQ(placed, 15);
+        std::string shown;
+        for (const auto& l : lines)
+            if (l[0] == "meta" && l[1] == "4d-Ansicht") {
+                for (std::size_t n = 2; n < l.size(); ++n) shown += (n > 2 ? " " : "") + l[n];
+            }
+        EXPECT_EQ(shown, view);
+        for (const auto& l : lines) {
+            if (l[0] == "meta" && l[1] == "4d-gehaltener-Wert") {
+                EXPECT_NEAR(std::stod(l[2]), body.at.held, 1e-12);
+            }
+        }
+    }
+}
+
+// The counts on the grid, in the order of the voxels, with its dimensions, origin and
+// spacing (a mirrored axis in VTK's direction matrix); in the NRRD file the same counts.
+TEST(BodyReaders, VtiAndNrrdThroughVtk) {
+    if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
+    for (const std::string& view : body_views)
+        for (const std::string name : {"k.vti", "k.nrrd"}) {
+            SCOPED_TRACE(view + ", " + name);
+            scratch_dir dir;
+            make(dir, view, "--volume", name);
+            const reference_body body(view);
+            const auto read = read_with("vtk_dump.py", dir / name);
+            ASSERT_EQ(read.status, 0) << read.err;
+            const auto lines = lines_of(read.out);
+            EXPECT_EQ(line(lines, "dimensions"),
+                      (std::vector<std::string>{std::to_string(body.e.nx), std::to_string(body.e.ny), std::to_string(body.e.nz)}));
+            const auto counts = line(lines, "counts");
+            ASSERT_EQ(counts.size(), body.counts.size());
+            int wrong = 0;
+            for (std::size_t n = 0; n < counts.size(); ++n) wrong += std::stoi(counts[n]) != body.counts[n];
+            EXPECT_EQ(wrong, 0);
+            const auto spacing = line(lines, "spacing");
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(std::stod(spacing[a]), std::abs(body.at.step[a]), 1e-12);
+            if (name == "k.vti") {
+                const auto origin = line(lines, "origin"), direction = line(lines, "direction");
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_NEAR(std::stod(origin[a]), body.at.origin[a], 1e-12);
+                    EXPECT_EQ(std::stod(direction[4 * a]), body.at.step[a] < 0 ? -1.0 : 1.0);
+                }
+                EXPECT_NEAR(std::stod(line(lines, "held")[0]), body.at.held, 1e-12);
+            }
+        }
+}
+
+// What admesh reports of a file: value(key) is the number after "key :" or "key =" (the
+// first column, "Original", where there are two).
+struct admesh_report {
+    std::string out;
+    double value(const std::string& key) const {
+        const std::size_t at = out.find(key);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "admesh does not report " << key << ":\n" << out;
+            return -1;
+        }
+        return std::stod(out.substr(out.find_first_of(":=", at) + 1));
+    }
+};
+admesh_report admesh(const std::string& file) {
+    return {testing::run_program("/bin/sh", {"-c", "admesh '" + file + "'"}, "").out};
+}
+
+// admesh finds the STL closed (every facet's edges shared), consistently oriented (no edge
+// backwards, no facet to reverse); its volume is near the solid voxels' volume and its box
+// within a step of theirs. The tolerance: the surface rounds every edge and corner of the
+// voxels by up to half a step, and single voxels (dust) mesh smaller than a cube, so at
+// these small resolutions (21 to 30) the mesh holds 90 to 94 per cent of the voxels' volume;
+// the test allows 80 to 100.
+TEST(BodyReaders, StlThroughAdmesh) {
+    if (!installed("admesh")) GTEST_SKIP() << "admesh is not installed";
+    for (const std::string& view : body_views) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        make(dir, view, "--mesh", "k.stl");
+        const reference_body body(view);
+        const admesh_report a = admesh(dir / "k.stl");
+        EXPECT_GT(a.value("Number of facets"), 100);
+        EXPECT_EQ(a.value("Total disconnected facets"), 0);
+        EXPECT_EQ(a.value("Backwards edges"), 0);
+        EXPECT_EQ(a.value("Facets reversed"), 0);
+        EXPECT_EQ(a.value("Normals fixed"), 0);
+        EXPECT_EQ(a.value("Degenerate facets"), 0);
+        const double ratio = a.value("Volume") / body.volume();
+        EXPECT_GT(ratio, 0.8);
+        EXPECT_LT(ratio, 1.0);
+        const auto box = body.box();
+        const char* axes[] = {"X", "Y", "Z"};
+        for (int n = 0; n < 3; ++n) {
+            const double step = std::abs(body.at.step[n]);
+            EXPECT_NEAR(a.value(std::string("Min ") + axes[n]), box[2 * n], step) << axes[n];
+            EXPECT_NEAR(a.value(std::string("Max ") + axes[n]), box[2 * n + 1], step) << axes[n];
+        }
+    }
+}
+
+// VTK reads the PLY (with its colours) and the OBJ as closed meshes of the same size as the
+// STL, enclosing the same volume.
+TEST(BodyReaders, PlyAndObjThroughVtk) {
+    if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
+    for (const std::string& view : {body_views[0], body_views[1]}) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        const reference_body body(view);
+        std::vector<std::string> cells;
+        for (const std::string name : {"k.ply", "k.obj"}) {
+            make(dir, view, "--mesh", name);
+            const auto read = read_with("vtk_dump.py", dir / name);
+            ASSERT_EQ(read.status, 0) << read.err;
+            const auto lines = lines_of(read.out);
+            EXPECT_EQ(line(lines, "open_edges"), std::vector<std::string>{"0"}) << name;
+            EXPECT_EQ(line(lines, "colours"), std::vector<std::string>{name == "k.ply" ? "3" : "0"});
+            const double ratio = std::stod(line(lines, "volume")[0]) / body.volume();
+            EXPECT_GT(ratio, 0.8) << name;
+            EXPECT_LT(ratio, 1.0) << name;
+            cells.push_back(line(lines, "cells")[0]);
+        }
+        EXPECT_EQ(cells[0], cells[1]);
+    }
+}
+
+// Blender imports the glTF as one mesh of the triangles, with its colours, and the volume
+// with its three grids; the glTF of a body without solid voxels as a scene without a mesh.
+TEST(BodyReaders, GlbAndVdbThroughBlender) {
+    if (!installed("blender")) GTEST_SKIP() << "Blender is not installed";
+    scratch_dir dir;
+    const std::string view = body_views[1];
+    make(dir, view, "--mesh", "k.glb");
+    make(dir, view, "--volume", "k.vdb");
+    make(dir, view, "--mesh", "k.stl");
+    const double triangles = admesh(dir / "k.stl").value("Number of facets");
+    testing::run_options o;
+    o.deadline = std::chrono::milliseconds(180'000);
+    const auto empty = run_on_view(dir, testing::text_with(view, {"inskin=12", "outskin=20"}), {"--mesh", dir / "e.glb"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    for (const std::string name : {"k.glb", "k.vdb", "e.glb"}) {
+        const auto r = testing::run_program(
+            "/bin/sh", {"-c", "blender -b --factory-startup --python '" + readers + "blender_import.py' -- '" + dir / name + "'"}, "", o);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto lines = lines_of(r.out);
+        EXPECT_EQ(line(lines, "done"), std::vector<std::string>{}) << r.out;
+        if (name == "e.glb") {
+            for (const auto& l : lines) EXPECT_NE(l[0], "mesh");
+        } else if (name == "k.glb") {
+            const auto mesh = line(lines, "mesh");
+            ASSERT_EQ(mesh.size(), 4u) << r.out;
+            EXPECT_EQ(std::stod(mesh[2]), triangles);
+            EXPECT_EQ(mesh[3], "1");  // the colours
+        } else {
+            EXPECT_EQ(line(lines, "volume"), (std::vector<std::string>{"k", "count", "density", "surface"})) << r.out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fourd
