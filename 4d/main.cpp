@@ -23,6 +23,7 @@
 #include "entry/geometry.hpp"
 #include "entry/view_file.hpp"
 #include "files/body_export.hpp"
+#include "files/body_program.hpp"
 #include "picture/slice_picture.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
@@ -88,6 +89,8 @@ int run(int argc, char** argv) {
         std::cout << version_text;
         return 0;
     }
+    // The body's files are written by 4d-body, which this run becomes now if need be.
+    if ((opts.volume || opts.mesh) && !writes_body_files()) return become_body_program(argv);
 
     // A palette that cannot be used, too.
     if (opts.palette_file) {

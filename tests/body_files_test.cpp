@@ -5,7 +5,9 @@
 #include "body_files.hpp"
 #include "texts.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 namespace fourd {
@@ -160,6 +162,19 @@ TEST(BodyFiles, ASignalLeavesNothing) {
         EXPECT_EQ(p.result().status, 128 + sig) << p.result().err;
         EXPECT_EQ(dir.names(), std::set<std::string>{});
     }
+}
+
+// 4d hands the body's files to 4d-body beside it; a 4d without it says so in one line,
+// status 2, before anything is read or written.
+TEST(BodyFiles, WithoutTheBodyProgramOneLine) {
+    scratch_dir dir;
+    std::filesystem::copy_file(FOURD_PROGRAM, dir / "4d");
+    const auto r = testing::run_program(dir / "4d", {"--mesh", dir / "k.stl"}, "", {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("4d: Die Dateien des Koerpers (--volume, --mesh) schreibt 4d-body"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"4d"}));
 }
 
 }  // namespace

@@ -19,12 +19,6 @@ std::string failed(const export_target& t, const std::string& reason) {
 
 }  // namespace
 
-std::variant<export_target, target_refusal> check_export_target(const std::string& given, export_format f) {
-    auto checked = check_png_target(given);
-    if (auto* r = std::get_if<target_refusal>(&checked)) return *r;
-    return export_target{std::get<png_target>(std::move(checked)), f};
-}
-
 std::string export_body(const sampling& sm, workers& team, const export_plan& plan,
                         const body_note& note, const slice_sink& also, bool reference,
                         const std::atomic<bool>* cancel) {

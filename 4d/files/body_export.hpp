@@ -14,7 +14,7 @@
 #include "display/target.hpp"
 #include "entry/geometry.hpp"
 #include "files/export_format.hpp"
-#include "files/vdb_file.hpp"
+#include "files/body_note.hpp"
 
 namespace fourd {
 

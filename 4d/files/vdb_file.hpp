@@ -7,13 +7,9 @@
 
 #include "entry/geometry.hpp"
 #include "files/body_grids.hpp"
+#include "files/body_note.hpp"
 
 namespace fourd {
-
-// What the files say of the view: its text, the text of its entries.
-struct body_note {
-    std::string view, entries;
-};
 
 // Writes the grids to path (the file beside the target); returns why it failed, or nothing.
 // The surface's values are scaled to parameter units in place.
