@@ -22,6 +22,8 @@ std::string failed(const export_target& t, const std::string& reason) {
 std::string export_body(const sampling& sm, workers& team, const export_plan& plan,
                         const body_note& note, const slice_sink& also, bool reference,
                         const std::atomic<bool>* cancel) {
+    // OpenVDB's tools and the grids' blocks run on TBB's threads: as many as the team has.
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
     // The files beside their targets first: one that cannot be made is reported before
     // anything is computed.
     std::unique_ptr<beside_file> volume, mesh;
@@ -54,8 +56,6 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     }
     if (!builder) return {};
 
-    // OpenVDB's tools run on TBB's threads: as many as the team has.
-    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
     const body_grids g = builder->finish();
     builder.reset();
     const openvdb::FloatGrid::Ptr surface = surface_of(g);

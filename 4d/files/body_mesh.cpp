@@ -50,7 +50,7 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
         m.triangles += 2 * pools[n].numQuads() + pools[n].numTriangles();
     const body_placement p = placement_of(sm);
     m.origin = p.origin;
-    m.step = p.step;
+    m.step = file_steps(sm);  // as the volumes: an axis of orientation 0 keeps a spacing
     m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
 
     // A vertex's colour: the lowest count of the solid voxels at the corners of its cell (the
