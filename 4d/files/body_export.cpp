@@ -1,13 +1,14 @@
 #include "files/body_export.hpp"
 
+#include <cstdio>
 #include <memory>
 
 #include <tbb/global_control.h>
 
-#include "files/beside_file.hpp"
 #include "files/body_grids.hpp"
 #include "files/body_mesh.hpp"
 #include "files/grid_volume.hpp"
+#include "files/replace_file.hpp"
 #include "picture/workers.hpp"
 
 namespace fourd {
@@ -26,11 +27,13 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
     // The files beside their targets first: one that cannot be made is reported before
     // anything is computed.
-    std::unique_ptr<beside_file> volume, mesh;
+    std::unique_ptr<replacement> volume, mesh;
     for (const auto& [t, file] : {std::pair{&plan.volume, &volume}, std::pair{&plan.mesh, &mesh}}) {
         if (!*t) continue;
-        *file = std::make_unique<beside_file>((*t)->file);
-        if ((*file)->failed()) return failed(**t, (*file)->reason());
+        *file = std::make_unique<replacement>((*t)->file);
+        if (!(*file)->file()) return failed(**t, (*file)->why_not());
+        // Slices and meshes are written in many small pieces.
+        std::setvbuf((*file)->file(), nullptr, _IOFBF, 1 << 20);
     }
     const bool grids = (plan.volume && plan.volume->format == export_format::vdb) || plan.mesh;
     const std::optional<volume_format> raw =
@@ -42,17 +45,18 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
     const bool colours = plan.mesh && (plan.mesh->format == export_format::ply || plan.mesh->format == export_format::glb);
     if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
-    if (raw) begin_volume(volume->stream(), *raw, sm, note);
+    if (raw) begin_volume(volume->file(), *raw, sm, note);
     const slice_sink sink = [&](const count_slice& c) {
         if (builder) builder->take(c);
-        if (raw) put_volume_slice(volume->stream(), c);
+        if (raw) put_volume_slice(volume->file(), c);
         return !also || also(c);
     };
     const bool complete = reference ? count_slices_reference(sm, sink) : count_slices(sm, team, sink, cancel);
     if (!complete) return {};  // stopped: the files beside the targets go
     if (raw) {
-        end_volume(volume->stream(), *raw);
-        if (const std::string r = volume->commit(); !r.empty()) return failed(*plan.volume, r);
+        end_volume(volume->file(), *raw);
+        if (const std::string r = volume->replace(plan.volume->file.path); !r.empty())
+            return failed(*plan.volume, r);
     }
     if (!builder) return {};
 
@@ -61,20 +65,21 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     const openvdb::FloatGrid::Ptr surface = surface_of(g);
     if (plan.mesh) {
         const body_mesh m = mesh_of(sm, g, *surface, plan.adaptivity, plan.palette);
-        std::FILE* f = mesh->stream();
-        std::string r = !f ? file_error_text(errno) : "";
+        std::FILE* f = mesh->file();
+        std::string r;
         if (r.empty()) switch (plan.mesh->format) {
                 case export_format::stl: r = write_stl(f, m, note.view); break;
                 case export_format::ply: r = write_ply(f, m, note.view); break;
                 case export_format::obj: r = write_obj(f, m, note.view); break;
                 default: r = write_glb(f, m, note.view); break;
             }
-        if (r.empty()) r = mesh->commit();
+        if (r.empty()) r = mesh->replace(plan.mesh->file.path);
         if (!r.empty()) return failed(*plan.mesh, r);
     }
     if (plan.volume && plan.volume->format == export_format::vdb) {
-        std::string r = write_vdb(volume->path(), sm, g, *surface, note);
-        if (r.empty()) r = volume->commit();
+        // OpenVDB writes to a file it opens by name: the temporary one.
+        std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
+        if (r.empty()) r = volume->replace(plan.volume->file.path);
         if (!r.empty()) return failed(*plan.volume, r);
     }
     return {};

@@ -2,7 +2,7 @@
 // .obj, .glb), each a sink of the one count stream (body/count_slices.hpp), which a picture
 // of the same run may share (the `also` sink). The grids that both a .vdb and a mesh need
 // are built once. Every file is made beside its target and renamed over it only when
-// complete (beside_file.hpp).
+// complete (replace_file.hpp).
 #pragma once
 
 #include <optional>
