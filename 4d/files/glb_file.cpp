@@ -3,6 +3,7 @@
 // the surface shades smooth) and colours (unsigned bytes, normalised) per vertex, the view
 // in the asset's extras. The binary chunk is written in the order of its views: positions,
 // normals, colours, indices; its length is known from the counts before anything is made.
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -122,8 +123,15 @@ std::string write_glb(std::FILE* f, const body_mesh& m, const std::string& note)
     for (std::size_t i = 0; i < n; ++i) std::fwrite(m.point(i).data(), 4, 3, f);
     for (std::size_t i = 0; i < n; ++i) std::fwrite(normals[i].data(), 4, 3, f);
     normals = {};
+    // glTF's vertex colours are linear light; the mesh's are sRGB, as a picture's.
+    std::array<unsigned char, 256> linear{};
+    for (int v = 0; v < 256; ++v) {
+        const double c = v / 255.0;
+        const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        linear[static_cast<std::size_t>(v)] = static_cast<unsigned char>(std::lround(l * 255.0));
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c[4] = {m.colours[i].r, m.colours[i].g, m.colours[i].b, 255};
+        const unsigned char c[4] = {linear[m.colours[i].r], linear[m.colours[i].g], linear[m.colours[i].b], 255};
         std::fwrite(c, 1, 4, f);
     }
     m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
