@@ -248,14 +248,7 @@ static_assert(first_passes == 2);
 // several vectors go side by side to hide the latency of one pass.
 constexpr int packed_passes = 6;
 constexpr int passes_per_round = 8;
-#if HWY_TARGET == HWY_WASM
-// In WebAssembly a vector at a time: with four side by side (their masks and a terms too,
-// more than x86-64's sixteen vector registers) V8 made the passes a fifth slower at gr 350,
-// one thread; two or three were between.
-constexpr std::size_t side_by_side = 1;
-#else
 constexpr std::size_t side_by_side = 4;
-#endif
 
 // Makes passes first ... last on the vectors at i, i + lanes, ... and packs the survivors
 // at w. With kConstB, b is br, bi for every orbit.
