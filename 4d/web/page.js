@@ -627,8 +627,11 @@ function fillPanel(text) {
 
 function fromPanel() {
   const form = $('values').elements;
-  const text = [...keys, 'set', 'axes', 'precision', 'size']
-                   .map((k) => k + '=' + form[k].value.trim()).join(' ');
+  const panel = [...keys, 'set', 'axes', 'precision', 'size'];
+  // The camera and the light of a lit view stay as they are.
+  const rest = Object.entries(pairsOf(state.current)).filter(([k]) => !panel.includes(k));
+  const text = [...panel.map((k) => k + '=' + form[k].value.trim()), ...rest.map(([k, v]) => k + '=' + v)]
+                   .join(' ');
   const why = core.refusal(text);
   if (why) {
     $('refusal').textContent = 'Diese Werte ergeben keine Ansicht: ' + why + '.';

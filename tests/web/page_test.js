@@ -297,6 +297,16 @@ test('l switches the lit picture; a drag turns the body without computing the se
   assert.equal(s.current, litOf(classic, 'turn=45,30.26 lens=ortho colour=count background=gradient'));
   assert.equal(s.bodies, 1, 'the body was kept');
 
+  // A value typed into the panel keeps the camera; a new cube is a new body.
+  await page.fill('input[name=gr]', '110');
+  await page.press('input[name=gr]', 'Enter');
+  s = await settled(page);
+  assert.equal(s.current, litOf(withPairs(classic, {gr: 110}), 'turn=45,30.26 lens=ortho colour=count background=gradient'));
+  assert.equal(s.bodies, 2);
+  await page.goBack();
+  assert.equal((await settled(page)).bodies, 3);
+  await page.focus('#canvas');  // keys to the page again, not to the field
+
   // A drag is one step of the history; back again by the keys; l brings the camera back.
   await page.goBack();
   assert.equal((await settled(page)).current, turned);
@@ -310,7 +320,7 @@ test('l switches the lit picture; a drag turns the body without computing the se
   await page.keyboard.press('l');
   s = await settled(page);
   assert.equal(s.current, litOf(withPairs(classic, {seite: 1.5, x: -0.75, y: -0.75, z: -0.75}), 'turn=45,35.26 lens=ortho colour=count background=gradient'));
-  assert.equal(s.bodies, 2, 'a new cube, a new body');
+  assert.equal(s.bodies, 4, 'a new cube, a new body');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
