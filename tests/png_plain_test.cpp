@@ -63,6 +63,33 @@ screen screen_of(const case_of& c) {
     return s;
 }
 
+// Our file's bytes at `ours`, and libpng's file at `theirs` as put(f) writes it.
+template <class Put>
+void write_both(const std::string& ours, const std::vector<std::uint8_t>& bytes,
+                const std::string& theirs, Put put) {
+    std::FILE* f = std::fopen(ours.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(put(f), "");
+    std::fclose(f);
+}
+
+// The types of a file's chunks, in order.
+std::vector<std::string> chunk_types(const std::string& path) {
+    std::vector<std::string> types;
+    for (const auto& k : chunks_of(file_contents(path))) types.push_back(k.type);
+    return types;
+}
+
+// libpng may split the image into several chunks; the chunks before it.
+std::vector<std::string> before_image(std::vector<std::string> v) {
+    v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
+    return v;
+}
+
 class PngPlain : public ::testing::TestWithParam<case_of> {};
 
 TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
@@ -73,14 +100,7 @@ TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     scratch_dir dir;
     const std::string ours = dir / "plain.png", theirs = dir / "libpng.png";
     const std::vector<std::uint8_t> bytes = png_plain(s, note);
-    std::FILE* f = std::fopen(ours.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    f = std::fopen(theirs.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(write_png(f, s, note), "");
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(write_both(ours, bytes, theirs, [&](std::FILE* f) { return write_png(f, s, note); }));
 
     const auto a = read_png(ours), b = read_png(theirs);
     ASSERT_TRUE(a) << "libpng cannot read the file";
@@ -97,16 +117,9 @@ TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     EXPECT_EQ(a->texts, b->texts);
     EXPECT_TRUE(a->pixels == b->pixels) << "the pixels differ";
 
-    std::vector<std::string> order_a, order_b;
-    for (const auto& k : chunks_of(file_contents(ours))) order_a.push_back(k.type);
-    for (const auto& k : chunks_of(file_contents(theirs))) order_b.push_back(k.type);
+    const std::vector<std::string> order_a = chunk_types(ours), order_b = chunk_types(theirs);
     EXPECT_EQ(order_a.front(), "IHDR");
     EXPECT_EQ(order_a.back(), "IEND");
-    // libpng may split the image into several chunks; before it the same chunks.
-    const auto before_image = [](std::vector<std::string> v) {
-        v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
-        return v;
-    };
     EXPECT_EQ(before_image(order_a), before_image(order_b));
     if (c.kind != 2) {
         // Runs pack: the file is far smaller than the raw pixels.
@@ -162,14 +175,8 @@ TEST_P(RgbPngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     scratch_dir dir;
     const std::string ours = dir / "plain.png", theirs = dir / "libpng.png";
     const std::vector<std::uint8_t> bytes = png_plain(p, note);
-    std::FILE* f = std::fopen(ours.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    f = std::fopen(theirs.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(write_rgb_png(f, p, note), "");
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(
+        write_both(ours, bytes, theirs, [&](std::FILE* f) { return write_rgb_png(f, p, note); }));
 
     const auto a = read_rgb_png(ours), b = read_rgb_png(theirs);
     ASSERT_TRUE(a) << "libpng cannot read the file";
@@ -181,14 +188,7 @@ TEST_P(RgbPngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     EXPECT_TRUE(a->bytes == p.bytes) << "the pixels differ from the picture";
     EXPECT_TRUE(a->bytes == b->bytes);
 
-    std::vector<std::string> order_a, order_b;
-    for (const auto& k : chunks_of(file_contents(ours))) order_a.push_back(k.type);
-    for (const auto& k : chunks_of(file_contents(theirs))) order_b.push_back(k.type);
-    const auto before_image = [](std::vector<std::string> v) {
-        v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
-        return v;
-    };
-    EXPECT_EQ(before_image(order_a), before_image(order_b));
+    EXPECT_EQ(before_image(chunk_types(ours)), before_image(chunk_types(theirs)));
     if (c.kind == 0) {
         EXPECT_LT(bytes.size(), p.bytes.size() / 50 + 400) << "one colour packs small";
     }
