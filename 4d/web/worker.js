@@ -20,6 +20,12 @@ let drawing = null;  // the picture being computed: {id, grow, start, last, widt
 
 importScripts('memory.js');  // heap(), withText()
 
+// Why a picture failed: a C++ exception reaches JavaScript as a number (the module is built
+// without catching them); the only ones the walks throw are for memory (std::bad_alloc).
+function why(e) {
+  return typeof e === 'number' ? 'nicht genug Speicher' : String(e);
+}
+
 function copy(ptr, bytes) {
   return heap().slice(ptr, ptr + bytes);
 }
@@ -46,7 +52,7 @@ function drawLit(m) {
   try {
     r = withText(m.text, (p, n) => Module._fourd_render_lit(p, n, m.coarse ? 1 : 0));
   } catch (e) {
-    postMessage({type: 'failed', id: m.id, why: String(e)});
+    postMessage({type: 'failed', id: m.id, why: why(e)});
     return;
   }
   if (r !== 1) {
@@ -72,7 +78,7 @@ function draw(m) {
   try {
     r = withText(m.text, (p, n) => Module._fourd_render(p, n, m.order));
   } catch (e) {
-    postMessage({type: 'failed', id: m.id, why: String(e)});
+    postMessage({type: 'failed', id: m.id, why: why(e)});
     return;
   }
   const d = drawing;

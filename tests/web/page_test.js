@@ -325,6 +325,21 @@ test('l switches the lit picture; a drag turns the body without computing the se
   await page.close();
 });
 
+test('a lit body too large for the page is refused in German, and the view stays', async () => {
+  const text = litOf(typical);
+  const page = await openPage(fragmentOf(text));
+  await page.evaluate((t) => fourd.go(t), withPairs(text, {gr: 30000}));
+  await page.waitForFunction(() => /^Das Bild konnte nicht berechnet werden/.test(fourd.state().note), null,
+                             {timeout: 60000});
+  const s = await settled(page);
+  assert.equal(s.note, 'Das Bild konnte nicht berechnet werden: nicht genug Speicher.');
+  assert.equal(s.current, text);
+  assert.equal(decodeURIComponent(new URL(page.url()).hash.slice(1)).replace(/&/g, ' '), text);
+  await page.keyboard.press('m');
+  assert.equal((await settled(page)).current, withPairs(text, {set: 'plus'}));
+  await page.close();
+});
+
 test('without cross-origin isolation the page computes on one thread, the same pictures', async () => {
   const plain = await startServer(['--no-isolation']);
   try {
