@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "explore/light.hpp"
 #include "explore/moves.hpp"
 #include "explore/title.hpp"
 #include "texts.hpp"
@@ -220,6 +221,60 @@ TEST(ExploreMoves, AViewThatCannotBeComputedIsRefused) {
         EXPECT_EQ(o.v, from);
         EXPECT_EQ(o.note, c.note);
     }
+}
+
+// l and back: the lit picture brings the settings it had; everything else stays.
+TEST(ExploreLight, LSwitchesBetweenClassicAndLitKeepingTheRest) {
+    const view classic = parsed(typical_with({"w=0.25", "gr=150", "set=plus"}));
+    lit_settings last;
+    last.yaw = -30;
+    last.pitch = 10.5;
+    last.lens = 40;
+    last.colour = colour_by::depth;
+    const outcome on = switch_light(classic, last);
+    ASSERT_TRUE(on.accepted);
+    EXPECT_EQ(text_of(on.v), typical_with({"w=0.25", "gr=150", "set=plus"}) +
+                                 " turn=-30,10.5 lens=40 colour=depth background=gradient");
+    EXPECT_EQ(on.note, "Beleuchtet: die linke Maustaste dreht den Koerper.");
+    const outcome off = switch_light(on.v, lit_settings{});
+    ASSERT_TRUE(off.accepted);
+    EXPECT_EQ(off.v, classic);
+    EXPECT_EQ(off.note, "");
+}
+
+// A drag turns the camera: a quarter of a degree a point, the yaw wrapping about, the pitch
+// stopping at the poles, hundredths kept.
+TEST(ExploreLight, ADragTurnsTheCamera) {
+    struct turn_case {
+        double yaw, pitch, dx, dy;
+        const char* turn;  // after the drag
+    };
+    const turn_case cases[] = {
+        {45, 35.26, 0, 0, "45,35.26"},
+        {45, 35.26, 4, -12, "46,32.26"},
+        {0, 0, -1, 1, "-0.25,0.25"},
+        {179.5, 0, 4, 0, "-179.5,0"},
+        {-179.5, 0, -4, 0, "179.5,0"},
+        {0, 80, 0, 100, "0,90"},
+        {0, -80, 0, -100, "0,-90"},
+        {10, 0, 0.013, 0.021, "10,0.01"},
+        {10, 0, 1440, 0, "10,0"},
+    };
+    for (const turn_case& c : cases) {
+        view v = parsed(typical_with({}));
+        v.lit.emplace();
+        v.lit->yaw = c.yaw;
+        v.lit->pitch = c.pitch;
+        const view t = turned(v, c.dx, c.dy);
+        ASSERT_TRUE(t.lit);
+        EXPECT_EQ(turn_name(*t.lit), c.turn) << c.yaw << "," << c.pitch << " by " << c.dx << "," << c.dy;
+        view rest = t;
+        rest.lit->yaw = c.yaw;
+        rest.lit->pitch = c.pitch;
+        EXPECT_EQ(rest, v) << "only the camera turns";
+    }
+    const view classic = parsed(typical_with({}));
+    EXPECT_EQ(turned(classic, 10, 10), classic);
 }
 
 TEST(ExploreTitle, TheEssentialsOfTheView) {

@@ -3,6 +3,8 @@
 // and text chunks, and the chunks before the image come in the same order. The screens
 // are chosen for the writer's edges: odd widths (a half byte at each row's end), runs
 // longer than one copy of deflate (258 bytes) with each remainder, and noise without runs.
+// The lit picture's RGB and RGBA files likewise against files/rgb_png.hpp's: smooth light,
+// one colour, noise, the channels' wrap in the Sub filter (a byte less a larger one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 
 #include "display/png_file.hpp"
 #include "files/png_plain.hpp"
+#include "files/rgb_png.hpp"
 #include "picture/palette.hpp"
 #include "picture/screen.hpp"
 #include "png_reader.hpp"
+#include "rgb_png_reader.hpp"
 #include "scratch_dir.hpp"
 
 namespace fourd {
@@ -24,6 +28,7 @@ namespace {
 using testing::chunks_of;
 using testing::file_contents;
 using testing::read_png;
+using testing::read_rgb_png;
 using testing::scratch_dir;
 
 struct case_of {
@@ -58,6 +63,33 @@ screen screen_of(const case_of& c) {
     return s;
 }
 
+// Our file's bytes at `ours`, and libpng's file at `theirs` as put(f) writes it.
+template <class Put>
+void write_both(const std::string& ours, const std::vector<std::uint8_t>& bytes,
+                const std::string& theirs, Put put) {
+    std::FILE* f = std::fopen(ours.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(put(f), "");
+    std::fclose(f);
+}
+
+// The types of a file's chunks, in order.
+std::vector<std::string> chunk_types(const std::string& path) {
+    std::vector<std::string> types;
+    for (const auto& k : chunks_of(file_contents(path))) types.push_back(k.type);
+    return types;
+}
+
+// libpng may split the image into several chunks; the chunks before it.
+std::vector<std::string> before_image(std::vector<std::string> v) {
+    v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
+    return v;
+}
+
 class PngPlain : public ::testing::TestWithParam<case_of> {};
 
 TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
@@ -68,14 +100,7 @@ TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     scratch_dir dir;
     const std::string ours = dir / "plain.png", theirs = dir / "libpng.png";
     const std::vector<std::uint8_t> bytes = png_plain(s, note);
-    std::FILE* f = std::fopen(ours.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    f = std::fopen(theirs.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(write_png(f, s, note), "");
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(write_both(ours, bytes, theirs, [&](std::FILE* f) { return write_png(f, s, note); }));
 
     const auto a = read_png(ours), b = read_png(theirs);
     ASSERT_TRUE(a) << "libpng cannot read the file";
@@ -92,16 +117,9 @@ TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     EXPECT_EQ(a->texts, b->texts);
     EXPECT_TRUE(a->pixels == b->pixels) << "the pixels differ";
 
-    std::vector<std::string> order_a, order_b;
-    for (const auto& k : chunks_of(file_contents(ours))) order_a.push_back(k.type);
-    for (const auto& k : chunks_of(file_contents(theirs))) order_b.push_back(k.type);
+    const std::vector<std::string> order_a = chunk_types(ours), order_b = chunk_types(theirs);
     EXPECT_EQ(order_a.front(), "IHDR");
     EXPECT_EQ(order_a.back(), "IEND");
-    // libpng may split the image into several chunks; before it the same chunks.
-    const auto before_image = [](std::vector<std::string> v) {
-        v.erase(std::find(v.begin(), v.end(), "IDAT"), v.end());
-        return v;
-    };
     EXPECT_EQ(before_image(order_a), before_image(order_b));
     if (c.kind != 2) {
         // Runs pack: the file is far smaller than the raw pixels.
@@ -115,6 +133,74 @@ INSTANTIATE_TEST_SUITE_P(
                       case_of{"RunsOddWidth", 333, 217, 1}, case_of{"Noise", 97, 61, 2},
                       case_of{"NarrowestOdd", 1, 16, 2}, case_of{"Bands", 1920, 1080, 3},
                       case_of{"LongRunsOdd", 1031, 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct rgb_case {
+    const char* name;
+    int width, height;
+    bool alpha;
+    int kind;  // 0: one colour, 1: smooth light, 2: noise, 3: steps up and down by 255
+};
+
+rgb_picture picture_of(const rgb_case& c) {
+    rgb_picture p;
+    p.width = c.width;
+    p.height = c.height;
+    p.alpha = c.alpha;
+    p.bytes.resize(static_cast<std::size_t>(c.width) * c.height * p.channels());
+    std::mt19937 random(static_cast<unsigned>(c.width * 31 + c.height));
+    const int n = p.channels();
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            for (int ch = 0; ch < n; ++ch) {
+                int v = 0;
+                switch (c.kind) {
+                    case 0: v = ch == 3 ? 0 : 40 + 50 * ch; break;
+                    case 1: v = (x * (ch + 1) / 3 + y * (3 - ch % 3)) % 256; break;
+                    case 2: v = static_cast<int>(random() % 256); break;
+                    default: v = ((x + ch) % 2) * 255; break;
+                }
+                p.bytes[(static_cast<std::size_t>(y) * c.width + x) * n + ch] = static_cast<std::uint8_t>(v);
+            }
+    return p;
+}
+
+class RgbPngPlain : public ::testing::TestWithParam<rgb_case> {};
+
+TEST_P(RgbPngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
+    const rgb_case c = GetParam();
+    const rgb_picture p = picture_of(c);
+    const picture_note note{"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100",
+                            "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 turn=45,35.26"};
+    scratch_dir dir;
+    const std::string ours = dir / "plain.png", theirs = dir / "libpng.png";
+    const std::vector<std::uint8_t> bytes = png_plain(p, note);
+    ASSERT_NO_FATAL_FAILURE(
+        write_both(ours, bytes, theirs, [&](std::FILE* f) { return write_rgb_png(f, p, note); }));
+
+    const auto a = read_rgb_png(ours), b = read_rgb_png(theirs);
+    ASSERT_TRUE(a) << "libpng cannot read the file";
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->height, b->height);
+    EXPECT_EQ(a->colour_type, b->colour_type);
+    EXPECT_EQ(a->texts, b->texts);
+    EXPECT_TRUE(a->bytes == p.bytes) << "the pixels differ from the picture";
+    EXPECT_TRUE(a->bytes == b->bytes);
+
+    EXPECT_EQ(before_image(chunk_types(ours)), before_image(chunk_types(theirs)));
+    if (c.kind == 0) {
+        EXPECT_LT(bytes.size(), p.bytes.size() / 50 + 400) << "one colour packs small";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, RgbPngPlain,
+    ::testing::Values(rgb_case{"OneColour", 640, 480, false, 0},
+                      rgb_case{"OneColourTransparent", 333, 217, true, 0},
+                      rgb_case{"Light", 640, 480, false, 1}, rgb_case{"LightAlpha", 97, 61, true, 1},
+                      rgb_case{"Noise", 1, 16, false, 2}, rgb_case{"NoiseAlpha", 31, 7, true, 2},
+                      rgb_case{"Steps", 1920, 9, false, 3}, rgb_case{"StepsAlpha", 17, 16, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "explore/help_text.hpp"
+#include "explore/light.hpp"
 #include "explore/moves.hpp"
 #include "explore/title.hpp"
 #include "files/rgb_png.hpp"
@@ -195,24 +196,14 @@ private:
 
     // Classic and lit in turn; the lit settings are kept for the next time.
     void switch_light() {
-        view v = current_;
-        if (v.lit) {
-            last_lit_ = *v.lit;
-            v.lit.reset();
-        } else {
-            v.lit = last_lit_;
-        }
-        take({true, v, v.lit ? "Beleuchtet: die linke Maustaste dreht den Koerper." : ""});
+        if (current_.lit) last_lit_ = *current_.lit;
+        take(fourd::switch_light(current_, last_lit_));
     }
 
-    // A drag of (dx, dy) points: a quarter of a degree a point, the yaw with the pointer's
-    // way to the right, the pitch with its way down; angles kept to hundredths of a degree.
+    // A drag of (dx, dy) points (explore/light.hpp).
     void turn(int dx, int dy) {
         if (dx == 0 && dy == 0) return;
-        view v = current_;
-        const auto hundredths = [](double d) { return std::round(d * 100) / 100; };
-        v.lit->yaw = hundredths(std::remainder(v.lit->yaw + 0.25 * dx, 360.0));
-        v.lit->pitch = hundredths(std::clamp(v.lit->pitch + 0.25 * dy, -90.0, 90.0));
+        const view v = turned(current_, dx, dy);
         // One step back goes to before the drag, not to each point of it.
         changed_ = true;
         if (!turning_from_) {

@@ -1,7 +1,9 @@
 // A PNG file is a signature and chunks (length, type, data, CRC-32); the image chunk holds
 // zlib data (a two-byte header, deflate blocks, the Adler-32 of the raw bytes). The raw
 // bytes are the rows, each a filter byte (0: none) and the packed pixels, two to a byte,
-// the left one in the high half, as png_file.cpp packs them.
+// the left one in the high half, as png_file.cpp packs them. A lit picture's rows are 8-bit
+// RGB or RGBA with the Sub filter (1): each byte less the same channel of the pixel to its
+// left, so that smooth light and the background's rows of one colour become runs of zeros.
 #include "files/png_plain.hpp"
 
 #include <array>
@@ -130,15 +132,29 @@ bytes text_data(const char* key, const std::string& text) {
     return d;
 }
 
+// The signature and the header (bit depth, colour type).
+bytes start(int width, int height, std::uint8_t depth, std::uint8_t colour_type) {
+    bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    bytes ihdr;
+    put32(ihdr, static_cast<std::uint32_t>(width));
+    put32(ihdr, static_cast<std::uint32_t>(height));
+    ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});  // deflate, filters, no interlace
+    chunk(out, "IHDR", ihdr);
+    return out;
+}
+
+// The text chunks, as libpng writes them before the image, the image and the end.
+void finish(bytes& out, const picture_note& note, const bytes& raw) {
+    chunk(out, "tEXt", text_data("4d-Eingaben", note.text));
+    chunk(out, "tEXt", text_data("4d-Ansicht", note.view));
+    chunk(out, "IDAT", zlib_of(raw));
+    chunk(out, "IEND", {});
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> png_plain(const screen& s, const picture_note& note) {
-    bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    bytes ihdr;
-    put32(ihdr, static_cast<std::uint32_t>(s.width));
-    put32(ihdr, static_cast<std::uint32_t>(s.height));
-    ihdr.insert(ihdr.end(), {4, 3, 0, 0, 0});  // 4 bits, palette, deflate, filters, no interlace
-    chunk(out, "IHDR", ihdr);
+    bytes out = start(s.width, s.height, 4, 3);  // 4 bits, palette
     bytes plte;
     for (int i = 0; i < palette_size; ++i) {
         const rgb c = s.shown(i);
@@ -147,8 +163,6 @@ std::vector<std::uint8_t> png_plain(const screen& s, const picture_note& note) {
                                  static_cast<std::uint8_t>(eight_bits(c.b))});
     }
     chunk(out, "PLTE", plte);
-    chunk(out, "tEXt", text_data("4d-Eingaben", note.text));
-    chunk(out, "tEXt", text_data("4d-Ansicht", note.view));
     const std::size_t row = static_cast<std::size_t>(s.width + 1) / 2;
     bytes raw;
     raw.reserve((row + 1) * static_cast<std::size_t>(s.height));
@@ -159,8 +173,23 @@ std::vector<std::uint8_t> png_plain(const screen& s, const picture_note& note) {
             raw.push_back(static_cast<std::uint8_t>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15)));
         if (s.width % 2) raw.push_back(static_cast<std::uint8_t>((p[s.width - 1] & 15) << 4));
     }
-    chunk(out, "IDAT", zlib_of(raw));
-    chunk(out, "IEND", {});
+    finish(out, note, raw);
+    return out;
+}
+
+std::vector<std::uint8_t> png_plain(const rgb_picture& p, const picture_note& note) {
+    const std::size_t bpp = static_cast<std::size_t>(p.channels());
+    bytes out = start(p.width, p.height, 8, p.alpha ? 6 : 2);  // 8 bits, RGB(A)
+    const std::size_t row = static_cast<std::size_t>(p.width) * bpp;
+    bytes raw;
+    raw.reserve((row + 1) * static_cast<std::size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        raw.push_back(1);  // Sub
+        const std::uint8_t* q = &p.bytes[static_cast<std::size_t>(y) * row];
+        for (std::size_t i = 0; i < row; ++i)
+            raw.push_back(static_cast<std::uint8_t>(i < bpp ? q[i] : q[i] - q[i - bpp]));
+    }
+    finish(out, note, raw);
     return out;
 }
 

@@ -4,17 +4,21 @@
 // zlib can be had (Debian's emscripten cannot fetch its ports offline). The image data is
 // one deflate block with the fixed codes and runs of a byte as back-references at
 // distance 1, so the runs of one colour that make the picture pack small; the pixels
-// decoded from it are those of the libpng file (the bytes of the file differ).
+// decoded from it are those of the libpng file (the bytes of the file differ). The lit
+// picture likewise, as files/rgb_png.hpp writes it: 8-bit RGB, or RGBA with a transparent
+// background, the same text chunks.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "display/display.hpp"
+#include "lit/render_lit.hpp"
 #include "picture/screen.hpp"
 
 namespace fourd {
 
 std::vector<std::uint8_t> png_plain(const screen& s, const picture_note& note);
+std::vector<std::uint8_t> png_plain(const rgb_picture& p, const picture_note& note);
 
 }  // namespace fourd

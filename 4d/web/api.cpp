@@ -1,9 +1,11 @@
 // What the web page asks of the core, as plain C functions for JavaScript (web/*.js). The
 // same module serves two places: the page's own thread, which turns keys into views
-// (explore/moves.hpp), names them (explore/title.hpp), keeps the picture shown for the
-// mouse (picture/pick.hpp) and writes it as a PNG (files/png_plain.hpp); and the picture
-// worker (web/worker.js), which computes pictures with the fast walk on a team of threads
-// (picture/render.hpp) while the page stays free.
+// (explore/moves.hpp, explore/light.hpp), names them (explore/title.hpp), keeps the
+// picture shown for the mouse (picture/pick.hpp) and writes it as a PNG
+// (files/png_plain.hpp); and the picture worker (web/worker.js), which computes pictures
+// with the fast walk on a team of threads (picture/render.hpp), or lit ones
+// (lit/render_lit.hpp) from a solid body it keeps while only the camera turns, while the
+// page stays free.
 //
 // Texts come in as pointer and length (a view from an address may hold any bytes, NUL
 // included) and go out as a NUL-terminated string that lives until the next call. A view
@@ -22,10 +24,13 @@
 #include <variant>
 
 #include "entry/dialog.hpp"
+#include "body/solid_body.hpp"
 #include "entry/geometry.hpp"
+#include "explore/light.hpp"
 #include "explore/moves.hpp"
 #include "explore/title.hpp"
 #include "files/png_plain.hpp"
+#include "lit/render_lit.hpp"
 #include "picture/palette.hpp"
 #include "picture/pick.hpp"
 #include "picture/render.hpp"
@@ -75,18 +80,47 @@ const char* outcome_text(const outcome& o) {
 
 const char* refused_text(const std::string& why) { return give("0\t\t" + why); }
 
-// The picture the page shows and its view, for the mouse and for saving.
+// The picture the page shows and its view, for the mouse and for saving: a classic one in
+// s, a lit one (v.lit) as RGBA in rgba.
 struct shown_picture {
     view v;
     sampling sm;
     screen s;
+    std::vector<std::uint8_t> rgba;
 };
 std::optional<shown_picture> shown;
+
+// The voxel under a pixel of the shown picture; none in a lit one, which has no voxels to
+// pick.
+std::optional<picked> picked_at(int px, int py) {
+    if (!shown || shown->v.lit) return std::nullopt;
+    return voxel_at(shown->sm, shown->s, px, py);
+}
 
 // The worker's team and its screen.
 std::optional<workers> team;
 screen drawn;
 std::atomic<bool> cancel{false};
+
+// The worker's lit picture as RGBA (opaque unless the view's background is transparent),
+// and the solid body it was drawn from, kept for the next view with the same body.
+std::vector<std::uint8_t> lit_drawn;
+canvas lit_size;
+std::optional<solid_body> body;
+view body_view;
+int bodies = 0;  // computed so far
+
+void to_rgba(const rgb_picture& p, std::uint8_t* out) {
+    const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+    const int c = p.channels();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* q = &p.bytes[i * static_cast<std::size_t>(c)];
+        out[4 * i] = q[0];
+        out[4 * i + 1] = q[1];
+        out[4 * i + 2] = q[2];
+        out[4 * i + 3] = c == 4 ? q[3] : 255;
+    }
+}
 
 }  // namespace
 
@@ -130,29 +164,55 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_on_canvas(const char* text, int length, i
     return outcome_text(on_canvas(std::get<view>(v), canvas{w, h}));
 }
 
+// l: the lit picture for a classic view, with the settings of the lit view in `last` (the
+// one l last left, or none: the defaults), and the classic picture for a lit one.
+EMSCRIPTEN_KEEPALIVE const char* fourd_switch_light(const char* text, int length, const char* last,
+                                                     int last_length) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    const auto l = view_of(last, last_length);
+    const auto* lv = std::get_if<view>(&l);
+    return outcome_text(switch_light(std::get<view>(v), lv && lv->lit ? *lv->lit : lit_settings{}));
+}
+
+// A drag of (dx, dy) pixels of the page over a lit view turns its camera.
+EMSCRIPTEN_KEEPALIVE const char* fourd_turn(const char* text, int length, double dx, double dy) {
+    const auto v = view_of(text, length);
+    if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
+    return outcome_text({true, turned(std::get<view>(v), dx, dy), ""});
+}
+
 // The canvas's pixels of the shown picture for JavaScript to fill (width x height indices),
-// and its depth plane; made for the view of the text (which holds one).
+// and its depth plane; made for the view of the text (which holds one). For a lit view the
+// pixels are RGBA, four bytes each, and there is no depth plane.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_shown_pixels(const char* text, int length) {
     const auto v = view_of(text, length);
     if (!std::holds_alternative<view>(v)) return nullptr;
     shown.emplace();
     shown->v = std::get<view>(v);
     shown->sm = std::get<sampling>(make_sampling(shown->v));
+    if (shown->v.lit) {
+        shown->rgba.assign(4 * static_cast<std::size_t>(shown->v.size.width) *
+                               static_cast<std::size_t>(shown->v.size.height),
+                           0);
+        return shown->rgba.data();
+    }
     shown->s.depth.resize(1);
     initgraph(shown->s, shown->sm.size.width, shown->sm.size.height);
     load_palette(shown->s);
     return shown->s.pixels.data();
 }
 EMSCRIPTEN_KEEPALIVE std::int16_t* fourd_shown_depth() {
-    return shown ? shown->s.depth.data() : nullptr;
+    return shown && !shown->v.lit ? shown->s.depth.data() : nullptr;
 }
+
 
 // The mouse on the shown picture: zoom in (in = 1) or out about the voxel under the pixel,
 // or about the cube's centre where it shows none.
 EMSCRIPTEN_KEEPALIVE const char* fourd_zoom_at(const char* text, int length, int in, int px, int py) {
     const auto v = view_of(text, length);
     if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
-    const auto p = shown ? voxel_at(shown->sm, shown->s, px, py) : std::nullopt;
+    const auto p = picked_at(px, py);
     return outcome_text(p ? zoom_about(std::get<view>(v), in != 0, p->point)
                           : apply(std::get<view>(v), in ? move::zoom_in : move::zoom_out));
 }
@@ -162,7 +222,7 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_zoom_at(const char* text, int length, int
 EMSCRIPTEN_KEEPALIVE const char* fourd_centre_at(const char* text, int length, int px, int py) {
     const auto v = view_of(text, length);
     if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);
-    const auto p = shown ? voxel_at(shown->sm, shown->s, px, py) : std::nullopt;
+    const auto p = picked_at(px, py);
     if (!p) return refused_text("Dort zeigt das Bild keinen Koerper.");
     return outcome_text(centre_on(std::get<view>(v), p->point));
 }
@@ -171,7 +231,20 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_centre_at(const char* text, int length, i
 EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_png(int* size) {
     static std::vector<std::uint8_t> file;
     if (!shown) return nullptr;
-    file = png_plain(shown->s, {entries_text(shown->v), text_of(shown->v)});
+    const picture_note note{entries_text(shown->v), text_of(shown->v)};
+    if (shown->v.lit) {
+        rgb_picture p;
+        p.width = shown->v.size.width;
+        p.height = shown->v.size.height;
+        p.alpha = shown->v.lit->transparent;
+        const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+        p.bytes.reserve(n * static_cast<std::size_t>(p.channels()));
+        for (std::size_t i = 0; i < n; ++i)
+            p.bytes.insert(p.bytes.end(), &shown->rgba[4 * i], &shown->rgba[4 * i + static_cast<std::size_t>(p.channels())]);
+        file = png_plain(p, note);
+    } else {
+        file = png_plain(shown->s, note);
+    }
     *size = static_cast<int>(file.size());
     return file.data();
 }
@@ -219,6 +292,40 @@ EMSCRIPTEN_KEEPALIVE int fourd_render(const char* text, int length, int order) {
     return render(sm, drawn, *team, slice, o) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_pixels() { return drawn.pixels.data(); }
+
+// Computes the lit picture of the view (which holds a camera) in the worker, the quick one
+// while the body turns (coarse = 1: half the size, one ray a pixel) or the whole one; the
+// set is computed again only when the body differs from the last one's (body_of_view).
+// Returns 1 when it is complete, 0 when it was stopped, -1 when the text holds no lit
+// view.
+EMSCRIPTEN_KEEPALIVE int fourd_render_lit(const char* text, int length, int coarse_picture) {
+    const auto read = view_of(text, length);
+    const auto* v = std::get_if<view>(&read);
+    if (!v || !v->lit) return -1;
+    if (!team) team.emplace(1);
+    const sampling sm = std::get<sampling>(make_sampling(*v));
+    cancel.store(false);  // the page set it for the picture before, if at all
+    const view wants = body_of_view(*v);
+    if (!body || !(wants == body_view)) {
+        body.reset();
+        ++bodies;
+        body = make_solid_body(sm, *team, &cancel);
+        if (!body) return 0;
+        body_view = wants;
+    }
+    const lit_request whole = lit_request_of(*v, sm);
+    const auto p = render_lit(*body, coarse_picture ? coarse(whole) : whole, *team, &cancel);
+    if (!p) return 0;
+    lit_size = {p->width, p->height};
+    lit_drawn.resize(4 * static_cast<std::size_t>(p->width) * static_cast<std::size_t>(p->height));
+    to_rgba(*p, lit_drawn.data());
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_lit_pixels() { return lit_drawn.data(); }
+EMSCRIPTEN_KEEPALIVE int fourd_lit_width() { return lit_size.width; }
+EMSCRIPTEN_KEEPALIVE int fourd_lit_height() { return lit_size.height; }
+// How many solid bodies the worker began to compute: turning the camera makes none.
+EMSCRIPTEN_KEEPALIVE int fourd_bodies() { return bodies; }
 EMSCRIPTEN_KEEPALIVE std::int16_t* fourd_depth() { return drawn.depth.data(); }
 
 }  // extern "C"

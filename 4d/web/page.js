@@ -15,9 +15,11 @@
 // picture, which grows slice by slice as the window's does, and pictures that take long,
 // whose growing screen is shown now and then.
 //
-// Where the lit picture will plug in: `order` and the picture's kind go with each 'draw'
-// message (worker.js), the l key belongs in `letters`, and a picture of RGB pixels would
-// skip `palette` in `paint`.
+// The lit picture (a view with a camera: turn=... in its text): l switches it on and off,
+// and dragging with the left button (or one finger) turns the body. While the drag moves,
+// the worker draws the quick picture (half the size, one ray a pixel, shown enlarged) from
+// the solid body it keeps, one after the other, each of the newest turn; when the pointer
+// is let go, the whole picture. The drag is one entry of the history.
 'use strict';
 
 const typical = 'x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 ' +
@@ -51,9 +53,21 @@ const state = {
   helpShown: false,
   started: false,
   partials: 0,       // growing pictures shown so far
-  shownPixels: null, // the pixels of the view shown
   workers: 0,        // picture workers started so far
+  shownPicture: null, // what the canvas shows complete: {pixels, width, height, lit}
+  coarseShown: null, // the view whose quick lit picture the canvas shows, while it turns
+  lastLit: '',       // the lit view l last switched off: its camera and light come back
+  lastKind: '',      // the kind of the last complete picture, and how long it took
+  turns: 0,          // quick pictures of a turn shown so far
+  bodies: 0,         // solid bodies the worker computed for lit pictures so far
 };
+
+// Whether a view is drawn lit: its text holds a camera.
+const isLit = (text) => / turn=/.test(text);
+
+// The drag of the left button (or one finger) over a lit picture.
+const drag = {active: false, id: 0, x: 0, y: 0, pushed: false, moved: false};
+const turning = () => drag.active && drag.moved;
 
 // --- the core on this thread -------------------------------------------------------------
 
@@ -68,6 +82,9 @@ const core = {
   onCanvas: (t, w, h) => outcome(withText(t, (p, n) => Module._fourd_on_canvas(p, n, w, h))),
   zoomAt: (t, inward, x, y) => outcome(withText(t, (p, n) => Module._fourd_zoom_at(p, n, inward ? 1 : 0, x, y))),
   centreAt: (t, x, y) => outcome(withText(t, (p, n) => Module._fourd_centre_at(p, n, x, y))),
+  switchLight: (t, last) => outcome(withText(t, (p, n) => withText(last, (q, m) =>
+                                Module._fourd_switch_light(p, n, q, m)))),
+  turn: (t, dx, dy) => outcome(withText(t, (p, n) => Module._fourd_turn(p, n, dx, dy))),
 };
 function outcome(p) {
   const [accepted, text, note] = str(p).split('\t');
@@ -189,23 +206,24 @@ const pictures = {
     this.worker.terminate();
     if (why) say(why);
     if (this.computing && this.wanted === null) this.wanted = this.computing.text;
-    if (this.computing && this.computing.painted && state.shownPixels) {
-      const size = pairsOf(state.shown).size.split('x').map(Number);
-      paint(state.shownPixels, size[0], size[1]);
-    }
+    if (this.computing && this.computing.painted) repaintShown();
     this.start();
   },
 
+  // The picture of a view from now on: the quick one while the body turns.
   want(text) {
-    if (text === state.shown && !this.computing) return;
+    const coarse = turning() && isLit(text);
+    if (!this.computing && (text === state.shown || (coarse && text === state.coarseShown))) return;
     this.wanted = text;
     if (!this.ready) return;
     if (this.computing) {
-      if (this.computing.text === text) {
+      if (this.computing.text === text && this.computing.coarse === coarse) {
         this.wanted = null;
         return;
       }
-      this.stop();
+      // A quick picture of a turn is left to finish, then the newest turn is drawn: so the
+      // body follows a drag that moves faster than its pictures.
+      if (!(coarse && this.computing.coarse)) this.stop();
       return;
     }
     this.next();
@@ -224,9 +242,19 @@ const pictures = {
     const text = this.wanted;
     this.wanted = null;
     if (text === null || text === state.shown) return;
-    const grow = state.first;
-    this.computing = {id: this.nextId++, text, asked: performance.now()};
-    this.worker.postMessage({type: 'draw', id: this.computing.id, text, grow, order: grow ? 0 : 1});
+    const lit = isLit(text);
+    const coarse = lit && turning();
+    if (coarse && text === state.coarseShown) return;
+    const grow = state.first && !lit;
+    this.computing = {id: this.nextId++, text, coarse, asked: performance.now()};
+    this.worker.postMessage({type: 'draw', id: this.computing.id, text, kind: lit ? 'lit' : 'classic',
+                             grow, order: grow ? 0 : 1, coarse});
+  },
+
+  // Whether the current view still needs a picture computed.
+  behind() {
+    if (state.current === state.shown) return false;
+    return !(turning() && state.current === state.coarseShown);
   },
 
   message(m) {
@@ -238,7 +266,7 @@ const pictures = {
           ? 'Rechnet mit ' + m.threads + (m.threads === 1 ? ' Thread.' : ' Threads.')
           : 'Ohne Cross-Origin-Isolation (die Kopfzeilen COOP und COEP des Servers) ' +
             'rechnet die Seite auf einem Thread.';
-      if (this.wanted === null && state.current !== state.shown) this.wanted = state.current;
+      if (this.wanted === null && this.behind()) this.wanted = state.current;
       this.next();
       return;
     }
@@ -254,24 +282,33 @@ const pictures = {
     }
     this.computing = null;
     clearTimeout(this.killTimer);
-    if (m.type === 'done') {
+    const lit = m.kind === 'lit';
+    if (lit) state.bodies = m.bodies;
+    if (m.type === 'done' && m.coarse) {
+      // A quick picture of a turn, enlarged to the canvas: the whole one follows at rest.
+      const size = pairsOf(job.text).size.split('x').map(Number);
+      paint(m.pixels, m.width, m.height, true, size);
+      state.coarseShown = job.text;
+      state.turns += 1;
+      state.lastTurnMs = m.ms;
+      state.lastTurnWallMs = performance.now() - job.asked;
+    } else if (m.type === 'done') {
       state.first = false;
       state.lastMs = m.ms;
       state.lastWallMs = performance.now() - job.asked;
+      state.lastKind = m.kind;
       state.pictures += 1;
       if (state.pictures === 1) state.firstMs = performance.now();  // since the page was asked for
-      paint(m.pixels, m.width, m.height);
+      paint(m.pixels, m.width, m.height, lit);
       keep(job.text, m.pixels, m.depth);
       state.shown = job.text;
-      state.shownPixels = m.pixels;
+      state.coarseShown = null;
+      state.shownPicture = {pixels: m.pixels, width: m.width, height: m.height, lit};
       update();
       if (state.saveWanted && state.shown === state.current) save();
     } else {
       // Stopped or failed: the last complete picture again where a growing one covered it.
-      if (job.painted && state.shownPixels) {
-        const size = pairsOf(state.shown).size.split('x').map(Number);
-        paint(state.shownPixels, size[0], size[1]);
-      }
+      if (job.painted) repaintShown();
       if (m.type === 'failed') {
         // As in the window: said, and the view stays the one shown; the module starts anew.
         say('Das Bild konnte nicht berechnet werden: ' + m.why + '.');
@@ -287,7 +324,7 @@ const pictures = {
         return;
       }
     }
-    if (this.wanted === null && state.current !== state.shown) this.wanted = state.current;
+    if (this.wanted === null && this.behind()) this.wanted = state.current;
     this.next();
   },
 };
@@ -304,17 +341,39 @@ function fitCanvas() {
   canvas.style.height = canvas.height * scale + 'px';
 }
 
-// The picture on the canvas, through the palette.
-function paint(pixels, width, height) {
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
+// The picture on the canvas: a classic one through the palette, a lit one as its RGBA
+// bytes; enlarged, smoothed, to the canvas's size `into` (a quick picture of a turn).
+const scratch = document.createElement('canvas');
+function paint(pixels, width, height, lit = false, into = [width, height]) {
+  if (canvas.width !== into[0] || canvas.height !== into[1]) {
+    canvas.width = into[0];
+    canvas.height = into[1];
     fitCanvas();
   }
   const image = ctx.createImageData(width, height);
-  const words = new Uint32Array(image.data.buffer);
-  for (let i = 0; i < pixels.length; ++i) words[i] = palette[pixels[i] & 15];
-  ctx.putImageData(image, 0, 0);
+  if (lit) {
+    image.data.set(pixels);
+  } else {
+    const words = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < pixels.length; ++i) words[i] = palette[pixels[i] & 15];
+  }
+  if (into[0] === width && into[1] === height) {
+    ctx.putImageData(image, 0, 0);
+  } else {
+    scratch.width = width;
+    scratch.height = height;
+    scratch.getContext('2d').putImageData(image, 0, 0);
+    ctx.clearRect(0, 0, into[0], into[1]);
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(scratch, 0, 0, into[0], into[1]);
+  }
+  canvas.style.cursor = lit ? 'grab' : '';
+}
+
+// The last complete picture again, where a growing or a quick one covered it.
+function repaintShown() {
+  const p = state.shownPicture;
+  if (p) paint(p.pixels, p.width, p.height, p.lit);
 }
 
 // The complete picture, for the mouse and for saving, in the core on this thread.
@@ -322,7 +381,7 @@ function keep(text, pixels, depth) {
   const p = withText(text, (q, n) => Module._fourd_shown_pixels(q, n));
   if (!p) return;
   heap().set(pixels, p);
-  heap().set(depth, Module._fourd_shown_depth());
+  if (depth) heap().set(depth, Module._fourd_shown_depth());
 }
 
 // --- saving --------------------------------------------------------------------------------
@@ -390,6 +449,9 @@ function onKey(e) {
     return;  // the browser's own keys (Ctrl-L, Ctrl-R, ...)
   } else if (e.key in letters) {
     take(core.move(state.current, letters[e.key], stride.normal));
+  } else if (e.key === 'l') {
+    if (isLit(state.current)) state.lastLit = state.current;
+    take(core.switchLight(state.current, state.lastLit));
   } else if (e.key === 's') {
     save();
   } else if (e.key === 'p') {
@@ -425,6 +487,7 @@ function onWheel(e) {
 }
 
 function onClick(e) {
+  if (isLit(state.current)) return;  // there the left button turns the body
   const [x, y] = pixelAt(e.clientX, e.clientY);
   const o = core.centreAt(state.current, x, y);
   if (o.accepted) take(o); else say(o.note);
@@ -437,14 +500,34 @@ function spreadOf() {
   const [a, b] = [...touch.points.values()];
   return Math.hypot(a.x - b.x, a.y - b.y);
 }
+// Over a lit picture the left button or one finger turns the body instead (turnBy).
 function onPointerDown(e) {
+  const first = e.pointerType !== 'touch' || touch.points.size === 0;
+  if (isLit(state.current) && first && e.button === 0) {
+    Object.assign(drag, {active: true, id: e.pointerId, x: e.clientX, y: e.clientY, pushed: false, moved: false});
+    try {
+      canvas.setPointerCapture(e.pointerId);  // the drag goes on outside the canvas
+    } catch (err) {
+      // a pointer no longer down has nothing to capture
+    }
+  }
   if (e.pointerType !== 'touch') return;
   touch.points.set(e.pointerId, {x: e.clientX, y: e.clientY});
   touch.origin = {x: e.clientX, y: e.clientY};
   touch.dragged = false;
-  if (touch.points.size === 2) touch.spread = spreadOf();
+  if (touch.points.size === 2) {
+    touch.spread = spreadOf();
+    endDrag();  // two fingers pinch
+  }
 }
 function onPointerMove(e) {
+  if (drag.active && e.pointerId === drag.id) {
+    turnBy(e.clientX - drag.x, e.clientY - drag.y);
+    drag.x = e.clientX;
+    drag.y = e.clientY;
+    if (e.pointerType === 'touch') touch.points.set(e.pointerId, {x: e.clientX, y: e.clientY});
+    return;
+  }
   if (!touch.points.has(e.pointerId)) return;
   touch.points.set(e.pointerId, {x: e.clientX, y: e.clientY});
   if (touch.points.size === 2) {
@@ -470,8 +553,35 @@ function onPointerMove(e) {
   }
 }
 function onPointerUp(e) {
+  if (drag.active && e.pointerId === drag.id) endDrag();
   touch.points.delete(e.pointerId);
   if (touch.points.size < 2) touch.spread = 0;
+}
+
+// A drag of (dx, dy) pixels turns the lit body (explore/light.hpp); the first step of a
+// drag is a new entry of the history, the others replace it.
+function turnBy(dx, dy) {
+  if (dx === 0 && dy === 0) return;
+  const o = core.turn(state.current, dx, dy);
+  if (!o.accepted || o.text === state.current) return;
+  drag.moved = true;
+  touch.dragged = true;
+  if (drag.pushed) {
+    history.replaceState(history.state, '', fragmentOf(o.text));
+  } else {
+    history.pushState({n: (history.state ? history.state.n : 0) + 1}, '', fragmentOf(o.text));
+    drag.pushed = true;
+  }
+  warn('');
+  show(o.text, '');
+}
+
+// The pointer let go: the whole picture of the newest turn.
+function endDrag() {
+  const moved = drag.active && drag.moved;
+  drag.active = false;
+  drag.moved = false;
+  if (moved) pictures.want(state.current);
 }
 
 // --- the panel -----------------------------------------------------------------------------
@@ -517,8 +627,11 @@ function fillPanel(text) {
 
 function fromPanel() {
   const form = $('values').elements;
-  const text = [...keys, 'set', 'axes', 'precision', 'size']
-                   .map((k) => k + '=' + form[k].value.trim()).join(' ');
+  const panel = [...keys, 'set', 'axes', 'precision', 'size'];
+  // The camera and the light of a lit view stay as they are.
+  const rest = Object.entries(pairsOf(state.current)).filter(([k]) => !panel.includes(k));
+  const text = [...panel.map((k) => k + '=' + form[k].value.trim()), ...rest.map(([k, v]) => k + '=' + v)]
+                   .join(' ');
   const why = core.refusal(text);
   if (why) {
     $('refusal').textContent = 'Diese Werte ergeben keine Ansicht: ' + why + '.';
@@ -561,7 +674,11 @@ self.fourd = {
   // A view as if typed into the panel.
   go: (text) => take({accepted: true, text: core.text(text), note: ''}),
   state: () => ({current: state.current, shown: state.shown, busy: state.current !== state.shown,
-                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, firstMs: state.firstMs, pictures: state.pictures, partials: state.partials, workers: state.workers, threads, shared,
+                 lastMs: state.lastMs, lastWallMs: state.lastWallMs, lastKind: state.lastKind,
+                 firstMs: state.firstMs, pictures: state.pictures, partials: state.partials,
+                 workers: state.workers, threads, shared, turns: state.turns, bodies: state.bodies,
+                 coarseShown: state.coarseShown, lastTurnMs: state.lastTurnMs,
+                 lastTurnWallMs: state.lastTurnWallMs,
                  note: state.note, warning: $('warning').hidden ? '' : $('warning').textContent}),
 };
 

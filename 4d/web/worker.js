@@ -5,15 +5,26 @@
 // shared memory (or, without shared memory, or when a slice takes too long to notice, by
 // ending this worker and starting another).
 //
-// Messages from the page: {type: 'init', script, threads}, {type: 'draw', id, text,
-// order, grow}. To the page: {type: 'ready', threads, memory, cancelAt}, {type:
-// 'partial', id, pixels, width, height} while a picture grows, {type: 'done', id, pixels,
-// depth, width, height, ms}, {type: 'stopped', id}, {type: 'failed', id, why}.
+// Messages from the page: {type: 'init', script, threads}, {type: 'draw', id, text, kind,
+// order, grow, coarse}, kind 'classic' or 'lit' (coarse: the quick lit picture while the
+// body turns). To the page: {type: 'ready', threads, memory, cancelAt}, {type: 'partial',
+// id, pixels, width, height} while a classic picture grows, {type: 'done', id, kind,
+// pixels, depth, width, height, coarse, ms, bodies}, {type: 'stopped', id}, {type:
+// 'failed', id, why}. A classic picture's pixels are the palette's indices, one byte each, with its
+// depth plane; a lit one's are RGBA, four bytes each, with no depth. The lit picture's
+// solid body stays in the module between pictures: turning the camera draws from it
+// (bodies: how many the worker computed so far).
 'use strict';
 
 let drawing = null;  // the picture being computed: {id, grow, start, last, width, height}
 
 importScripts('memory.js');  // heap(), withText()
+
+// Why a picture failed: a C++ exception reaches JavaScript as a number (the module is built
+// without catching them); the only ones the walks throw are for memory (std::bad_alloc).
+function why(e) {
+  return typeof e === 'number' ? 'nicht genug Speicher' : String(e);
+}
 
 function copy(ptr, bytes) {
   return heap().slice(ptr, ptr + bytes);
@@ -35,7 +46,31 @@ function onSlice(n, gr) {
   return 1;
 }
 
+function drawLit(m) {
+  const start = performance.now();
+  let r;
+  try {
+    r = withText(m.text, (p, n) => Module._fourd_render_lit(p, n, m.coarse ? 1 : 0));
+  } catch (e) {
+    postMessage({type: 'failed', id: m.id, why: why(e)});
+    return;
+  }
+  if (r !== 1) {
+    postMessage({type: r === 0 ? 'stopped' : 'failed', id: m.id, why: 'keine beleuchtete Ansicht'});
+    return;
+  }
+  const width = Module._fourd_lit_width(), height = Module._fourd_lit_height();
+  const pixels = copy(Module._fourd_lit_pixels(), 4 * width * height);
+  postMessage({type: 'done', id: m.id, kind: 'lit', pixels, depth: null, width, height,
+               coarse: !!m.coarse, ms: performance.now() - start,
+               bodies: Module._fourd_bodies()}, [pixels.buffer]);
+}
+
 function draw(m) {
+  if (m.kind === 'lit') {
+    drawLit(m);
+    return;
+  }
   const size = /size=(\d+)x(\d+)/.exec(m.text);
   drawing = {id: m.id, grow: m.grow, start: performance.now(), last: performance.now(),
              width: size ? +size[1] : 640, height: size ? +size[2] : 480};
@@ -43,7 +78,7 @@ function draw(m) {
   try {
     r = withText(m.text, (p, n) => Module._fourd_render(p, n, m.order));
   } catch (e) {
-    postMessage({type: 'failed', id: m.id, why: String(e)});
+    postMessage({type: 'failed', id: m.id, why: why(e)});
     return;
   }
   const d = drawing;
@@ -55,8 +90,8 @@ function draw(m) {
   const n = d.width * d.height;
   const pixels = copy(Module._fourd_pixels(), n);
   const depth = copy(Module._fourd_depth(), 2 * n);
-  postMessage({type: 'done', id: m.id, pixels, depth, width: d.width, height: d.height,
-               ms: performance.now() - d.start}, [pixels.buffer, depth.buffer]);
+  postMessage({type: 'done', id: m.id, kind: 'classic', pixels, depth, width: d.width,
+               height: d.height, coarse: false, ms: performance.now() - d.start}, [pixels.buffer, depth.buffer]);
 }
 
 self.onmessage = (e) => {

@@ -32,7 +32,7 @@ const withPairs = (text, changes) =>
     }).join(' ');
 const pairsOf = (text) => Object.fromEntries(text.split(' ').map((p) => p.split('=')));
 
-// --- PNG files, decoded here: chunks, palette, text, the 4-bit pixels -------------------
+// --- PNG files, decoded here: chunks, palette, text, the 4-bit pixels or 8-bit RGB(A) ---
 
 function decodePng(file) {
   const b = fs.readFileSync(file);
@@ -56,9 +56,10 @@ function decodePng(file) {
       idat.push(data);
     }
   }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  if (type === 2 || type === 6) return {width, height, palette, texts, pixels: unfiltered(raw, width, height, type === 6 ? 4 : 3), type};
   assert.equal(depth, 4);
   assert.equal(type, 3);
-  const raw = zlib.inflateSync(Buffer.concat(idat));
   const row = Math.ceil(width / 2);
   const pixels = Buffer.alloc(width * height);
   for (let y = 0; y < height; ++y) {
@@ -69,7 +70,34 @@ function decodePng(file) {
       pixels[y * width + x] = x & 1 ? byte & 15 : byte >> 4;
     }
   }
-  return {width, height, palette, texts, pixels};
+  return {width, height, palette, texts, pixels, type};
+}
+
+// The bytes of 8-bit rows of bpp bytes a pixel, each row with its filter undone (PNG's
+// five filters).
+function unfiltered(raw, width, height, bpp) {
+  assert.equal(raw.length, height * (width * bpp + 1), 'the image data of 8-bit rows');
+  const row = width * bpp;
+  const out = Buffer.alloc(row * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (row + 1)];
+    for (let i = 0; i < row; ++i) {
+      const x = raw[y * (row + 1) + 1 + i];
+      const a = i >= bpp ? out[y * row + i - bpp] : 0;
+      const b = y > 0 ? out[(y - 1) * row + i] : 0;
+      const c = i >= bpp && y > 0 ? out[(y - 1) * row + i - bpp] : 0;
+      let p = 0;
+      if (filter === 1) p = a;
+      else if (filter === 2) p = b;
+      else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      } else assert.equal(filter, 0, 'a filter of PNG');
+      out[y * row + i] = (x + p) & 255;
+    }
+  }
+  return out;
 }
 
 // The picture 4d --png writes for a view.
@@ -84,11 +112,14 @@ function nativePicture(text) {
 
 function assertSamePicture(saved, native, what) {
   const a = decodePng(saved), b = decodePng(native);
-  assert.deepEqual([a.width, a.height], [b.width, b.height], what);
+  assert.deepEqual([a.width, a.height, a.type], [b.width, b.height, b.type], what);
   assert.equal(a.palette, b.palette, what);
   assert.deepEqual(a.texts, b.texts, what);
+  const bpp = a.type === 2 ? 3 : a.type === 6 ? 4 : 1;
+  assert.equal(a.pixels.length, b.pixels.length, what);
   const differ = a.pixels.findIndex((p, i) => p !== b.pixels[i]);
-  assert.equal(differ, -1, `${what}: pixel ${differ % a.width}, ${Math.floor(differ / a.width)} differs`);
+  const at = Math.floor(differ / bpp);
+  assert.equal(differ, -1, `${what}: pixel ${at % a.width}, ${Math.floor(at / a.width)} differs`);
 }
 
 // --- the server and the browser -----------------------------------------------------------
@@ -180,6 +211,132 @@ test('every saved picture is the picture 4d --png writes for its view', async ()
   execFileSync(program, ['--from', saved.file, '--png', again]);
   assertSamePicture(saved.file, again, 'read back by 4d --from');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Lit views: the camera, the lens, the colours and the background in the view's text.
+const litOf = (text, pairs = 'turn=45,35.26 lens=ortho colour=count background=gradient') => text + ' ' + pairs;
+const litViews = [
+  ['lit, the classic direction', litOf(typical)],
+  ['lit from below, perspective, by depth', litOf(withPairs(typical, {set: 'plus', gr: 120}),
+                                                  'turn=-120.5,-20 lens=60 colour=depth background=gradient')],
+  ['lit, transparent, by the held coordinate, an odd canvas',
+   litOf(withPairs(typical, {size: '333x217', gr: 90, set: 'both', w: 0.25}),
+         'turn=200,89 lens=ortho colour=held background=transparent')],
+  ['lit, double precision, other axes, a palette',
+   litOf(withPairs(typical, {axes: 'br,bi,ai', orx: -1, x: 1.5, precision: 'double', gr: 150}),
+         'turn=10,0 lens=ortho colour=count background=gradient palette=102030,f0e0c0,40a0ff')],
+  ['lit, a large canvas', litOf(withPairs(typical, {size: '1280x720', gr: 200, inskin: 200, outskin: 150}),
+                                'turn=0,90 lens=120 colour=count background=gradient')],
+];
+
+test('every saved lit picture is the picture 4d --lit --png writes for its view', async () => {
+  const page = await openPage('');
+  for (const [what, text] of litViews) {
+    await page.goto(isolated.url + fragmentOf(text));
+    const s = await settled(page);
+    assert.equal(s.current, text, what);
+    assert.equal(s.lastKind, 'lit', what);
+    const saved = await saveOf(page);
+    assertSamePicture(saved.file, nativePicture(text), what);
+  }
+  // 4d --from reads a saved lit picture back: the same picture again.
+  const saved = await saveOf(page);
+  const again = path.join(scratch, 'again-lit.png');
+  execFileSync(program, ['--from', saved.file, '--png', again]);
+  assertSamePicture(saved.file, again, 'read back by 4d --from');
+  // A link with a lit view, opened in another page: the same view and picture.
+  const other = await openPage(new URL(page.url()).hash);
+  assert.equal((await other.evaluate(() => fourd.state())).current, litViews.at(-1)[1]);
+  assert.ok(await canvasData(other) === await canvasData(page), 'the same picture');
+  assert.deepEqual(page.errors, []);
+  await other.close();
+  await page.close();
+});
+
+test('l switches the lit picture; a drag turns the body without computing the set again', async () => {
+  const page = await openPage(fragmentOf(withPairs(typical, {gr: 120})));
+  const classic = (await page.evaluate(() => fourd.state())).current;
+  const classicPicture = await canvasData(page);
+  await page.keyboard.press('l');
+  let s = await settled(page);
+  assert.equal(s.current, litOf(classic));
+  assert.equal(s.note, 'Beleuchtet: die linke Maustaste dreht den Koerper.');
+  assert.match(decodeURIComponent(page.url()), /&turn=45,35\.26&lens=ortho&colour=count&background=gradient$/);
+  assert.ok(await canvasData(page) !== classicPicture, 'the lit picture');
+  assert.equal(s.bodies, 1);
+
+  // A drag of 40 pixels right and 20 up, in steps, with the left button: 10 degrees of yaw,
+  // 5 of pitch down; quick pictures while it moves, the whole one when let go.
+  const box = await page.locator('#canvas').boundingBox();
+  const x0 = Math.round(box.x + box.width / 2), y0 = Math.round(box.y + box.height / 2);
+  await page.mouse.move(x0, y0);
+  await page.mouse.down();
+  for (let i = 1; i <= 4; ++i) {
+    await page.mouse.move(x0 + 10 * i, y0 - 5 * i);
+    await page.waitForTimeout(50);
+  }
+  await page.waitForFunction(() => fourd.state().turns > 0, null, {timeout: 30000});
+  await page.mouse.up();
+  s = await settled(page);
+  const turned = litOf(classic, 'turn=55,30.26 lens=ortho colour=count background=gradient');
+  assert.equal(s.current, turned);
+  assert.equal(decodeURIComponent(new URL(page.url()).hash.slice(1)).replace(/&/g, ' '), turned);
+  assert.equal(s.bodies, 1, 'the body was kept');
+  assertSamePicture((await saveOf(page)).file, nativePicture(turned), 'turned by the drag');
+  assert.match(await page.title(), /^4D-Mandelbrot-Menge: /);
+
+  // One finger turns it too, and the cube stays where it is.
+  const pointer = (type, x, y) =>
+      page.dispatchEvent('#canvas', type, {pointerId: 7, pointerType: 'touch', isPrimary: true, button: 0,
+                                           clientX: x0 + x, clientY: y0 + y});
+  await pointer('pointerdown', 0, 0);
+  for (let x = 8; x <= 40; x += 8) await pointer('pointermove', -x, 0);
+  await pointer('pointerup', -40, 0);
+  s = await settled(page);
+  assert.equal(s.current, litOf(classic, 'turn=45,30.26 lens=ortho colour=count background=gradient'));
+  assert.equal(s.bodies, 1, 'the body was kept');
+
+  // A value typed into the panel keeps the camera; a new cube is a new body.
+  await page.fill('input[name=gr]', '110');
+  await page.press('input[name=gr]', 'Enter');
+  s = await settled(page);
+  assert.equal(s.current, litOf(withPairs(classic, {gr: 110}), 'turn=45,30.26 lens=ortho colour=count background=gradient'));
+  assert.equal(s.bodies, 2);
+  await page.goBack();
+  assert.equal((await settled(page)).bodies, 3);
+  await page.focus('#canvas');  // keys to the page again, not to the field
+
+  // A drag is one step of the history; back again by the keys; l brings the camera back.
+  await page.goBack();
+  assert.equal((await settled(page)).current, turned);
+  await page.keyboard.press('Backspace');
+  assert.equal((await settled(page)).current, litOf(classic));
+  await page.keyboard.press('l');
+  assert.equal((await settled(page)).current, classic);
+  assert.ok(await canvasData(page) === classicPicture, 'the classic picture again');
+  await page.keyboard.press('+');
+  await settled(page);
+  await page.keyboard.press('l');
+  s = await settled(page);
+  assert.equal(s.current, litOf(withPairs(classic, {seite: 1.5, x: -0.75, y: -0.75, z: -0.75}), 'turn=45,35.26 lens=ortho colour=count background=gradient'));
+  assert.equal(s.bodies, 4, 'a new cube, a new body');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a lit body too large for the page is refused in German, and the view stays', async () => {
+  const text = litOf(typical);
+  const page = await openPage(fragmentOf(text));
+  await page.evaluate((t) => fourd.go(t), withPairs(text, {gr: 30000}));
+  await page.waitForFunction(() => /^Das Bild konnte nicht berechnet werden/.test(fourd.state().note), null,
+                             {timeout: 60000});
+  const s = await settled(page);
+  assert.equal(s.note, 'Das Bild konnte nicht berechnet werden: nicht genug Speicher.');
+  assert.equal(s.current, text);
+  assert.equal(decodeURIComponent(new URL(page.url()).hash.slice(1)).replace(/&/g, ' '), text);
+  await page.keyboard.press('m');
+  assert.equal((await settled(page)).current, withPairs(text, {set: 'plus'}));
   await page.close();
 });
 
