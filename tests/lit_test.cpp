@@ -48,6 +48,19 @@ solid_body body_of(const sampling& sm) {
     return b ? std::move(*b) : solid_body{};
 }
 
+// The body built on this thread from the reference's stream, or with a team sharing the work.
+solid_body body_built(const sampling& sm, unsigned builders) {
+    solid_body b(extent_of(sm), sm.inskin, sm.outskin);
+    std::optional<workers> team;
+    if (builders > 0) team.emplace(builders);
+    count_slices_reference(sm, [&](const count_slice& c) {
+        b.add(c, team ? &*team : nullptr);
+        return true;
+    });
+    b.finish(team ? &*team : nullptr);
+    return b;
+}
+
 const std::string typical =
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=";
 
@@ -93,6 +106,30 @@ TEST(SolidBody, KeepsEverySolidVoxelAndTheCountsAroundTheSurface) {
                         ADD_FAILURE() << "count " << i << "," << j << "," << k;
                 }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(SolidBody, IsTheSameBodyOnEveryTeam) {
+    for (const std::string& text : bodies) {
+        SCOPED_TRACE(text);
+        const sampling sm = sampling_of_text(text);
+        const solid_body alone = body_built(sm, 0);
+        const body_extent e = extent_of(sm);
+        for (const unsigned builders : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(builders);
+            const solid_body b = body_built(sm, builders);
+            EXPECT_EQ(b.kept_blocks(), alone.kept_blocks());
+            EXPECT_EQ(b.bytes(), alone.bytes());
+            int wrong = 0;
+            for (int k = -1; k <= e.nz; ++k)
+                for (int j = -1; j <= e.ny; ++j)
+                    for (int i = -1; i <= e.nx; ++i)
+                        if ((b.solid(i, j, k) != alone.solid(i, j, k) ||
+                             b.count(i, j, k) != alone.count(i, j, k)) &&
+                            ++wrong < 5)
+                            ADD_FAILURE() << i << "," << j << "," << k;
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

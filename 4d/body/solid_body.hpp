@@ -10,7 +10,9 @@
 // are kept; the dust of single voxels costs 27 counts each. Regions of 8 x 8 x 8 blocks
 // that are all empty are marked too, so that a walk can pass them at once.
 //
-// Threads: built on one thread; then only read, on any number of threads.
+// Threads: built slice by slice from one thread, which may share each slice's and each
+// layer's work with a team of threads (the same body for every team); then only read, on
+// any number of threads.
 #pragma once
 
 #include <atomic>
@@ -76,9 +78,11 @@ public:
     std::size_t bytes() const;
     std::size_t kept_blocks() const { return kept_.size(); }
 
-    // Building, slice by slice in order k = 0, 1, ...; then finish once.
-    void add(const count_slice& c);
-    void finish();
+    // Building, slice by slice in order k = 0, 1, ...; then finish once. With a team, its
+    // threads share the work (not the team computing the counts: add is called on one of its
+    // threads).
+    void add(const count_slice& c, workers* team = nullptr);
+    void finish(workers* team = nullptr);
 
 private:
 public:
@@ -108,8 +112,16 @@ private:
                static_cast<std::size_t>(bi);
     }
     block_kind kind_or_empty(int bi, int bj, int bk) const;
-    void classify_layer(int bk);
-    void keep_layer(int bk);
+    // What one row of blocks keeps: the blocks at bi ... in order, their counts in pool
+    // (each block's first counted from the pool's start).
+    struct kept_part {
+        std::vector<voxels> kept;
+        std::vector<std::int16_t> pool;
+        std::vector<int> at;
+    };
+    void classify_row(int bk, int bj);
+    void keep_layer(int bk, workers* team);
+    void keep_row(int bk, int bj, kept_part& part) const;
     // Bits i0 ... i0 + 11 of the solid voxels of row j, slice k (0 outside the cube or the
     // layers held).
     std::uint32_t solid_bits(int i0, int j, int k) const;
@@ -129,6 +141,7 @@ private:
     std::vector<std::uint64_t> bits_[3];
     int row_words_ = 0;
     int filled_layer_ = -1;  // the last layer classified
+    std::vector<kept_part> parts_;  // by row of blocks
 };
 
 // The body of the view's sampling, computed by count_slices on the team. Nothing when
