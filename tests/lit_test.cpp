@@ -73,6 +73,8 @@ const std::vector<std::string> bodies = {
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=0 gr=17",
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=30 gr=17",
     typical + "40 axes=ai,bi,br precision=double",
+    // Far more cube than body: wide empty space around dust.
+    "x=-3 y=-3 z=-3 w=0 seite=6 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=100",
 };
 
 TEST(SolidBody, KeepsEverySolidVoxelAndTheCountsAroundTheSurface) {
@@ -129,6 +131,43 @@ TEST(SolidBody, IsTheSameBodyOnEveryTeam) {
                             ++wrong < 5)
                             ADD_FAILURE() << i << "," << j << "," << k;
             EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Every block within an empty block's clearance is empty, and one more would reach a block
+// that is not (unless the clearance is the most there is).
+TEST(SolidBody, TheClearanceOfAnEmptyBlockIsTheEmptySpaceAroundIt) {
+    for (const std::string& text : bodies) {
+        SCOPED_TRACE(text);
+        const solid_body b = body_of(sampling_of_text(text));
+        const body_extent e = b.extent();
+        const int n[3] = {(e.nx + 7) / 8, (e.ny + 7) / 8, (e.nz + 7) / 8};
+        // Whether all blocks within r of (i, j, k) are empty (those beyond the cube are).
+        const auto empty_within = [&](int i, int j, int k, int r) {
+            for (int c = std::max(0, k - r); c <= std::min(n[2] - 1, k + r); ++c)
+                for (int bb = std::max(0, j - r); bb <= std::min(n[1] - 1, j + r); ++bb)
+                    for (int a = std::max(0, i - r); a <= std::min(n[0] - 1, i + r); ++a)
+                        if (b.kind_of_block(a, bb, c) != block_kind::empty) return false;
+            return true;
+        };
+        int wrong = 0, wide = 0;
+        for (int k = 0; k < n[2]; ++k)
+            for (int j = 0; j < n[1]; ++j)
+                for (int i = 0; i < n[0]; ++i) {
+                    const int c = b.clearance(i, j, k);
+                    if (b.kind_of_block(i, j, k) != block_kind::empty) {
+                        if (c != 0 && ++wrong < 5) ADD_FAILURE() << "not empty " << i << "," << j << "," << k;
+                        continue;
+                    }
+                    wide += c > 1;
+                    const bool right = empty_within(i, j, k, c) &&
+                                       (c == solid_body::most_clearance || !empty_within(i, j, k, c + 1));
+                    if (!right && ++wrong < 5) ADD_FAILURE() << i << "," << j << "," << k << ": " << c;
+                }
+        EXPECT_EQ(wrong, 0);
+        if (text.find("seite=6") != std::string::npos) {
+            EXPECT_GT(wide, 0);
         }
     }
 }

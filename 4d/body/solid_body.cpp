@@ -53,7 +53,7 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
 std::size_t solid_body::bytes() const {
     std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
                     kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
-                    empty_regions_.capacity();
+                    empty_regions_.capacity() + clear_.capacity();
     for (int l = 0; l < 3; ++l)
         b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
     return b;
@@ -109,6 +109,38 @@ void solid_body::finish(workers* team) {
                                     static_cast<std::size_t>(bj >> per_region)) *
                                        static_cast<std::size_t>(rnx_) +
                                    static_cast<std::size_t>(bi >> per_region)] = 0;
+    find_clearances();
+}
+
+void solid_body::find_clearances() {
+    // The distance (the largest of the three axes') to the nearest block that is not empty,
+    // by two sweeps over the 26 neighbours (exact for this distance); the clearance is one
+    // less.
+    constexpr int far = most_clearance + 1;
+    clear_.assign(kinds_.size(), far);
+    for (std::size_t b = 0; b < kinds_.size(); ++b)
+        if (kinds_[b] != block_kind::empty) clear_[b] = 0;
+    // by = 1: from the first block on; -1: from the last one back.
+    const auto sweep = [&](int by) {
+        for (int bk = by > 0 ? 0 : bnz_ - 1; bk >= 0 && bk < bnz_; bk += by)
+            for (int bj = by > 0 ? 0 : bny_ - 1; bj >= 0 && bj < bny_; bj += by)
+                for (int bi = by > 0 ? 0 : bnx_ - 1; bi >= 0 && bi < bnx_; bi += by) {
+                    std::uint8_t& d = clear_[block_at(bi, bj, bk)];
+                    if (d == 0) continue;
+                    // The neighbours the sweep has passed: those before in its order.
+                    for (int dk = -1; dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 1; ++dj)
+                            for (int di = -1; di <= 1; ++di) {
+                                if (dk == 0 && (dj > 0 || (dj == 0 && di >= 0))) continue;
+                                const int i = bi + di * by, j = bj + dj * by, k = bk + dk * by;
+                                if (i < 0 || j < 0 || k < 0 || i >= bnx_ || j >= bny_ || k >= bnz_) continue;
+                                d = std::min<std::uint8_t>(d, static_cast<std::uint8_t>(clear_[block_at(i, j, k)] + 1));
+                            }
+                }
+    };
+    sweep(1);
+    sweep(-1);
+    for (std::uint8_t& d : clear_) d = static_cast<std::uint8_t>(d == 0 ? 0 : d - 1);
 }
 
 std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {
