@@ -67,27 +67,34 @@ block_kind solid_body::kind_or_empty(int bi, int bj, int bk) const {
 void solid_body::add(const count_slice& c, workers* team) {
     const int layer = (c.k >> block_shift) % 3, kk = c.k & 7;
     const std::size_t slice = e_.slice_voxels();
-    std::int16_t* counts = &counts_[layer][static_cast<std::size_t>(kk) * slice];
-    std::uint64_t* bits = &bits_[layer][static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) *
-                                        static_cast<std::size_t>(row_words_)];
-    const auto nx = static_cast<std::size_t>(e_.nx);
-    share(team, e_.ny, [&](int j) {
-        const std::int16_t* r = &c.counts[static_cast<std::size_t>(j) * nx];
-        std::copy(r, r + nx, counts + static_cast<std::size_t>(j) * nx);
-        std::uint64_t* w = bits + static_cast<std::size_t>(j) * static_cast<std::size_t>(row_words_);
-        for (int x = 0; x < row_words_; ++x) {
-            std::uint64_t word = 0;
-            const int end = std::min(64, e_.nx - 64 * x);
-            for (int b = 0; b < end; ++b)
-                word |= static_cast<std::uint64_t>(r[64 * x + b] >= outskin_) << b;
-            w[x] = word;
-        }
-    });
+    std::copy(c.counts.begin(), c.counts.end(),
+              counts_[layer].begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(kk) * slice));
     if (kk != 7 && c.k != e_.nz - 1) return;
+    // The layer of blocks is complete: its solid bits and kinds, a row of blocks at a time,
+    // then what the layer before keeps (it needs the kinds around it).
     const int bk = c.k >> block_shift;
-    share(team, bny_, [&](int bj) { classify_row(bk, bj); });
+    share(team, bny_, [&](int bj) {
+        for (int k = 0; k <= kk; ++k)
+            for (int j = bj * block_side; j < std::min(e_.ny, (bj + 1) * block_side); ++j) solid_row(layer, k, j);
+        classify_row(bk, bj);
+    });
     filled_layer_ = bk;
     if (bk > 0) keep_layer(bk - 1, team);
+}
+
+void solid_body::solid_row(int layer, int kk, int j) {
+    const auto nx = static_cast<std::size_t>(e_.nx);
+    const std::int16_t* r = &counts_[layer][static_cast<std::size_t>(kk) * e_.slice_voxels() +
+                                            static_cast<std::size_t>(j) * nx];
+    std::uint64_t* w = &bits_[layer][(static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) +
+                                      static_cast<std::size_t>(j)) *
+                                     static_cast<std::size_t>(row_words_)];
+    for (int x = 0; x < row_words_; ++x) {
+        std::uint64_t word = 0;
+        const int end = std::min(64, e_.nx - 64 * x);
+        for (int b = 0; b < end; ++b) word |= static_cast<std::uint64_t>(r[64 * x + b] >= outskin_) << b;
+        w[x] = word;
+    }
 }
 
 void solid_body::finish(workers* team) {

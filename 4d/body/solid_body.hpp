@@ -84,8 +84,8 @@ public:
     std::size_t kept_blocks() const { return kept_.size(); }
 
     // Building, slice by slice in order k = 0, 1, ...; then finish once. With a team, its
-    // threads share the work (not the team computing the counts: add is called on one of its
-    // threads).
+    // threads share each layer's work (not the team computing the counts: add is called on
+    // one of its threads).
     void add(const count_slice& c, workers* team = nullptr);
     void finish(workers* team = nullptr);
 
@@ -124,6 +124,7 @@ private:
         std::vector<std::int16_t> pool;
         std::vector<int> at;
     };
+    void solid_row(int layer, int kk, int j);
     void classify_row(int bk, int bj);
     void keep_layer(int bk, workers* team);
     void keep_row(int bk, int bj, kept_part& part) const;

@@ -110,14 +110,17 @@ public:
                 const double tb = plane_t(b, plane);
                 return tb < t || (tb == t && b < x);
             };
+            // In a small box the planes are counted one by one from the voxel; in a large one
+            // from a guess where the ray leaves it (either way the first plane not crossed).
+            const bool small = hi[b] - lo[b] < 8;
             const double p = o_[b] + t * d_[b];
             int e;
             if (step_[b] > 0) {
-                e = !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
+                e = small || !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
                 while (e > v_[b] && !before(e)) --e;
                 while (e < hi[b] && before(e + 1)) ++e;
             } else {
-                e = !(p < v_[b]) ? v_[b] : p <= lo[b] ? lo[b] : static_cast<int>(std::floor(p));
+                e = small || !(p < v_[b]) ? v_[b] : p <= lo[b] ? lo[b] : static_cast<int>(std::floor(p));
                 while (e < v_[b] && !before(e + 1)) ++e;
                 while (e > lo[b] && before(e)) --e;
             }
