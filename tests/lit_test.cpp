@@ -401,6 +401,48 @@ TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
     }
 }
 
+// A speck of dust is drawn dimmer than the body: by the solid voxels around it, up to six,
+// whichever of the 26 they are.
+TEST(Shade, DustIsDrawnDimmerThanTheBody) {
+    const body_extent e{9, 8, 8};
+    struct company_case {
+        std::vector<std::array<int, 3>> around;  // solid voxels beside (4, 4, 4)
+        float company;
+    } cases[] = {
+        {{}, 0.f},
+        {{{5, 4, 4}}, 1 / 6.f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}}, 0.5f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}, {3, 4, 4}, {4, 5, 3}, {5, 3, 4}}, 1.f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}, {3, 4, 4}, {4, 5, 3}, {5, 3, 4}, {4, 3, 4}, {5, 5, 3}}, 1.f},
+        // Two apart is not beside it.
+        {{{6, 4, 4}, {4, 2, 4}, {4, 4, 6}}, 0.f},
+    };
+    for (const company_case& c : cases) {
+        SCOPED_TRACE(c.around.size());
+        solid_body b(e, 20, 10);
+        std::vector<std::int16_t> counts(e.slice_voxels());
+        count_slice s;
+        s.extent = e;
+        for (int k = 0; k < e.nz; ++k) {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const auto& v : c.around)
+                if (v[2] == k) counts[static_cast<std::size_t>(v[1]) * e.nx + v[0]] = 20;
+            if (k == 4) counts[4 * e.nx + 4] = 20;
+            s.k = k;
+            s.counts = counts;
+            b.add(s);
+        }
+        b.finish();
+        const int v[3] = {4, 4, 4};
+        EXPECT_FLOAT_EQ(company(b, v), c.company);
+        surface alone, together;
+        alone.company = c.company;
+        const lighting l(camera(lit_settings{}, e, {64, 64}));
+        const rgbf white{1, 1, 1};
+        EXPECT_NEAR(shade(alone, white, l).g / shade(together, white, l).g, 0.3 + 0.7 * c.company, 1e-6);
+    }
+}
+
 // A ball of radius 20 whose counts fall off outside it as escape counts do: where a ray
 // meets it, the normal there is the ball's, within a few degrees, not the face of the voxel
 // it meets.
