@@ -1,7 +1,7 @@
 // The lit picture of the typical cube, in its parts: the body's counts (count_slices), the
-// solid body built from them, and the picture drawn from the body by the fast renderer on
-// teams of several sizes (and once by the reference); seconds of each, and the body's
-// memory.
+// solid body built from them (on a team of its own, beside the counts' team), and the picture
+// drawn from the body by the fast renderer on teams of several sizes (and once by the
+// reference); seconds of each, and the body's memory.
 //
 //   lit_bench [--gr N] [--size WxH] [--thresholds IN/OUT] [--threads N,N,...] [--reps N]
 //             [--turn YAW,PITCH] [--samples N (per side of a pixel)] [--reference]
