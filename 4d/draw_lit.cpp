@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
 #include "body/solid_body.hpp"
 #include "display/display.hpp"
@@ -20,8 +21,13 @@ int draw_lit(const options& o, const view& v, const sampling& sm, const png_targ
     {
         workers team(o.threads);
         solid_body body(extent_of(sm), sm.inskin, sm.outskin);
+        // The body is built on a team of its own while the counts' team computes the next
+        // slices; the reference builds it on this thread.
+        std::optional<workers> builders;
+        if (!o.reference) builders.emplace(team.size());
+        workers* build_team = builders ? &*builders : nullptr;
         const auto add = [&](const count_slice& c) {
-            body.add(c);
+            body.add(c, build_team);
             return true;
         };
         if (files.volume || files.mesh) {
@@ -34,7 +40,7 @@ int draw_lit(const options& o, const view& v, const sampling& sm, const png_targ
         } else if (!(o.reference ? count_slices_reference(sm, add) : count_slices(sm, team, add))) {
             return 0;
         }
-        body.finish();
+        body.finish(build_team);
         const lit_request r = lit_request_of(v, sm);
         if (o.reference) {
             picture = render_lit_reference(body, r);

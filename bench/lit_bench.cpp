@@ -1,7 +1,7 @@
 // The lit picture of the typical cube, in its parts: the body's counts (count_slices), the
-// solid body built from them, and the picture drawn from the body by the fast renderer on
-// teams of several sizes (and once by the reference); seconds of each, and the body's
-// memory.
+// solid body built from them (on a team of its own, beside the counts' team), and the picture
+// drawn from the body by the fast renderer on teams of several sizes (and once by the
+// reference); seconds of each, and the body's memory.
 //
 //   lit_bench [--gr N] [--size WxH] [--thresholds IN/OUT] [--threads N,N,...] [--reps N]
 //             [--turn YAW,PITCH] [--samples N (per side of a pixel)] [--reference]
@@ -69,27 +69,27 @@ int main(int argc, char** argv) {
     v.size = size;
     const sampling sm = std::get<sampling>(make_sampling(v));
 
-    workers all(threads.front());
-    // The body built from the stream, the time in its sink apart.
+    workers all(threads.front()), builders(threads.front());
+    // The body built from the stream on a team of its own, the time in its sink apart.
     solid_body built(extent_of(sm), sm.inskin, sm.outskin);
     double building = 0;
     auto t = clock_type::now();
     count_slices(sm, all, [&](const count_slice& c) {
         const auto s = clock_type::now();
-        built.add(c);
+        built.add(c, &builders);
         building += seconds_since(s);
         return true;
     });
     const double counting = seconds_since(t) - building;
     t = clock_type::now();
-    built.finish();
+    built.finish(&builders);
     building += seconds_since(t);
     const std::optional<solid_body> body = std::move(built);
     std::printf("gr %d, %d/%d, %dx%d, turn %g,%g\n", gr, inskin, outskin, size.width, size.height,
                 lit.yaw, lit.pitch);
     std::printf("counts (count_slices, %u threads): %.3f s\n", threads.front(), counting);
-    std::printf("solid body (one thread):          %.3f s, %.1f MB, %zu blocks kept\n", building,
-                body->bytes() / 1e6, body->kept_blocks());
+    std::printf("solid body (%2u threads):          %.3f s, %.1f MB, %zu blocks kept\n",
+                threads.front(), building, body->bytes() / 1e6, body->kept_blocks());
 
     lit_request r;
     r.settings = lit;

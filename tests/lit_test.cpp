@@ -48,6 +48,19 @@ solid_body body_of(const sampling& sm) {
     return b ? std::move(*b) : solid_body{};
 }
 
+// The body built on this thread from the reference's stream, or with a team sharing the work.
+solid_body body_built(const sampling& sm, unsigned builders) {
+    solid_body b(extent_of(sm), sm.inskin, sm.outskin);
+    std::optional<workers> team;
+    if (builders > 0) team.emplace(builders);
+    count_slices_reference(sm, [&](const count_slice& c) {
+        b.add(c, team ? &*team : nullptr);
+        return true;
+    });
+    b.finish(team ? &*team : nullptr);
+    return b;
+}
+
 const std::string typical =
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=";
 
@@ -60,6 +73,8 @@ const std::vector<std::string> bodies = {
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=0 gr=17",
     "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=30 gr=17",
     typical + "40 axes=ai,bi,br precision=double",
+    // Far more cube than body: wide empty space around dust.
+    "x=-3 y=-3 z=-3 w=0 seite=6 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=100",
 };
 
 TEST(SolidBody, KeepsEverySolidVoxelAndTheCountsAroundTheSurface) {
@@ -93,6 +108,67 @@ TEST(SolidBody, KeepsEverySolidVoxelAndTheCountsAroundTheSurface) {
                         ADD_FAILURE() << "count " << i << "," << j << "," << k;
                 }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(SolidBody, IsTheSameBodyOnEveryTeam) {
+    for (const std::string& text : bodies) {
+        SCOPED_TRACE(text);
+        const sampling sm = sampling_of_text(text);
+        const solid_body alone = body_built(sm, 0);
+        const body_extent e = extent_of(sm);
+        for (const unsigned builders : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(builders);
+            const solid_body b = body_built(sm, builders);
+            EXPECT_EQ(b.kept_blocks(), alone.kept_blocks());
+            EXPECT_EQ(b.bytes(), alone.bytes());
+            int wrong = 0;
+            for (int k = -1; k <= e.nz; ++k)
+                for (int j = -1; j <= e.ny; ++j)
+                    for (int i = -1; i <= e.nx; ++i)
+                        if ((b.solid(i, j, k) != alone.solid(i, j, k) ||
+                             b.count(i, j, k) != alone.count(i, j, k)) &&
+                            ++wrong < 5)
+                            ADD_FAILURE() << i << "," << j << "," << k;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Every block within an empty block's clearance is empty, and one more would reach a block
+// that is not (unless the clearance is the most there is).
+TEST(SolidBody, TheClearanceOfAnEmptyBlockIsTheEmptySpaceAroundIt) {
+    for (const std::string& text : bodies) {
+        SCOPED_TRACE(text);
+        const solid_body b = body_of(sampling_of_text(text));
+        const body_extent e = b.extent();
+        const int n[3] = {(e.nx + 7) / 8, (e.ny + 7) / 8, (e.nz + 7) / 8};
+        // Whether all blocks within r of (i, j, k) are empty (those beyond the cube are).
+        const auto empty_within = [&](int i, int j, int k, int r) {
+            for (int c = std::max(0, k - r); c <= std::min(n[2] - 1, k + r); ++c)
+                for (int bb = std::max(0, j - r); bb <= std::min(n[1] - 1, j + r); ++bb)
+                    for (int a = std::max(0, i - r); a <= std::min(n[0] - 1, i + r); ++a)
+                        if (b.kind_of_block(a, bb, c) != block_kind::empty) return false;
+            return true;
+        };
+        int wrong = 0, wide = 0;
+        for (int k = 0; k < n[2]; ++k)
+            for (int j = 0; j < n[1]; ++j)
+                for (int i = 0; i < n[0]; ++i) {
+                    const int c = b.clearance(i, j, k);
+                    if (b.kind_of_block(i, j, k) != block_kind::empty) {
+                        if (c != 0 && ++wrong < 5) ADD_FAILURE() << "not empty " << i << "," << j << "," << k;
+                        continue;
+                    }
+                    wide += c > 1;
+                    const bool right = empty_within(i, j, k, c) &&
+                                       (c == solid_body::most_clearance || !empty_within(i, j, k, c + 1));
+                    if (!right && ++wrong < 5) ADD_FAILURE() << i << "," << j << "," << k << ": " << c;
+                }
+        EXPECT_EQ(wrong, 0);
+        if (text.find("seite=6") != std::string::npos) {
+            EXPECT_GT(wide, 0);
+        }
     }
 }
 
@@ -322,6 +398,48 @@ TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
         if (text.find("outskin=30") == std::string::npos) {
             EXPECT_GT(hits, 0);
         }
+    }
+}
+
+// A speck of dust is drawn dimmer than the body: by the solid voxels around it, up to six,
+// whichever of the 26 they are.
+TEST(Shade, DustIsDrawnDimmerThanTheBody) {
+    const body_extent e{9, 8, 8};
+    struct company_case {
+        std::vector<std::array<int, 3>> around;  // solid voxels beside (4, 4, 4)
+        float company;
+    } cases[] = {
+        {{}, 0.f},
+        {{{5, 4, 4}}, 1 / 6.f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}}, 0.5f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}, {3, 4, 4}, {4, 5, 3}, {5, 3, 4}}, 1.f},
+        {{{3, 3, 3}, {5, 5, 5}, {4, 4, 5}, {3, 4, 4}, {4, 5, 3}, {5, 3, 4}, {4, 3, 4}, {5, 5, 3}}, 1.f},
+        // Two apart is not beside it.
+        {{{6, 4, 4}, {4, 2, 4}, {4, 4, 6}}, 0.f},
+    };
+    for (const company_case& c : cases) {
+        SCOPED_TRACE(c.around.size());
+        solid_body b(e, 20, 10);
+        std::vector<std::int16_t> counts(e.slice_voxels());
+        count_slice s;
+        s.extent = e;
+        for (int k = 0; k < e.nz; ++k) {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const auto& v : c.around)
+                if (v[2] == k) counts[static_cast<std::size_t>(v[1]) * e.nx + v[0]] = 20;
+            if (k == 4) counts[4 * e.nx + 4] = 20;
+            s.k = k;
+            s.counts = counts;
+            b.add(s);
+        }
+        b.finish();
+        const int v[3] = {4, 4, 4};
+        EXPECT_FLOAT_EQ(company(b, v), c.company);
+        surface alone, together;
+        alone.company = c.company;
+        const lighting l(camera(lit_settings{}, e, {64, 64}));
+        const rgbf white{1, 1, 1};
+        EXPECT_NEAR(shade(alone, white, l).g / shade(together, white, l).g, 0.3 + 0.7 * c.company, 1e-6);
     }
 }
 

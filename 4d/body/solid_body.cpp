@@ -3,10 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture/workers.hpp"
+
 namespace fourd {
 namespace {
 
 int blocks_for(int n) { return (n + block_side - 1) >> block_shift; }
+
+// f(i) for i = 0 ... n - 1, dealt to the team's threads one after the other (all on the
+// calling thread without a team).
+template <class F>
+void share(workers* team, int n, const F& f) {
+    if (!team || team->size() == 1 || n < 2) {
+        for (int i = 0; i < n; ++i) f(i);
+        return;
+    }
+    std::atomic<int> next{0};
+    auto job = [&](unsigned) {
+        for (int i; !team->failed() && (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) f(i);
+    };
+    team->run(job);
+}
 
 }  // namespace
 
@@ -36,7 +53,7 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
 std::size_t solid_body::bytes() const {
     std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
                     kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
-                    empty_regions_.capacity();
+                    empty_regions_.capacity() + clear_.capacity();
     for (int l = 0; l < 3; ++l)
         b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
     return b;
@@ -47,33 +64,42 @@ block_kind solid_body::kind_or_empty(int bi, int bj, int bk) const {
     return kinds_[block_at(bi, bj, bk)];
 }
 
-void solid_body::add(const count_slice& c) {
+void solid_body::add(const count_slice& c, workers* team) {
     const int layer = (c.k >> block_shift) % 3, kk = c.k & 7;
     const std::size_t slice = e_.slice_voxels();
     std::copy(c.counts.begin(), c.counts.end(),
               counts_[layer].begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(kk) * slice));
-    std::uint64_t* bits = &bits_[layer][static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) *
-                                        static_cast<std::size_t>(row_words_)];
-    for (int j = 0; j < e_.ny; ++j) {
-        const std::int16_t* r = &c.counts[static_cast<std::size_t>(j) * static_cast<std::size_t>(e_.nx)];
-        std::uint64_t* w = bits + static_cast<std::size_t>(j) * static_cast<std::size_t>(row_words_);
-        for (int x = 0; x < row_words_; ++x) {
-            std::uint64_t word = 0;
-            const int end = std::min(64, e_.nx - 64 * x);
-            for (int b = 0; b < end; ++b)
-                word |= static_cast<std::uint64_t>(r[64 * x + b] >= outskin_) << b;
-            w[x] = word;
-        }
-    }
     if (kk != 7 && c.k != e_.nz - 1) return;
+    // The layer of blocks is complete: its solid bits and kinds, a row of blocks at a time,
+    // then what the layer before keeps (it needs the kinds around it).
     const int bk = c.k >> block_shift;
-    classify_layer(bk);
+    share(team, bny_, [&](int bj) {
+        for (int k = 0; k <= kk; ++k)
+            for (int j = bj * block_side; j < std::min(e_.ny, (bj + 1) * block_side); ++j) solid_row(layer, k, j);
+        classify_row(bk, bj);
+    });
     filled_layer_ = bk;
-    if (bk > 0) keep_layer(bk - 1);
+    if (bk > 0) keep_layer(bk - 1, team);
 }
 
-void solid_body::finish() {
-    if (filled_layer_ >= 0) keep_layer(filled_layer_);
+void solid_body::solid_row(int layer, int kk, int j) {
+    const auto nx = static_cast<std::size_t>(e_.nx);
+    const std::int16_t* r = &counts_[layer][static_cast<std::size_t>(kk) * e_.slice_voxels() +
+                                            static_cast<std::size_t>(j) * nx];
+    std::uint64_t* w = &bits_[layer][(static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) +
+                                      static_cast<std::size_t>(j)) *
+                                     static_cast<std::size_t>(row_words_)];
+    for (int x = 0; x < row_words_; ++x) {
+        std::uint64_t word = 0;
+        const int end = std::min(64, e_.nx - 64 * x);
+        for (int b = 0; b < end; ++b) word |= static_cast<std::uint64_t>(r[64 * x + b] >= outskin_) << b;
+        w[x] = word;
+    }
+}
+
+void solid_body::finish(workers* team) {
+    if (filled_layer_ >= 0) keep_layer(filled_layer_, team);
+    parts_ = {};
     for (int l = 0; l < 3; ++l) {
         counts_[l] = {};
         bits_[l] = {};
@@ -90,6 +116,38 @@ void solid_body::finish() {
                                     static_cast<std::size_t>(bj >> per_region)) *
                                        static_cast<std::size_t>(rnx_) +
                                    static_cast<std::size_t>(bi >> per_region)] = 0;
+    find_clearances();
+}
+
+void solid_body::find_clearances() {
+    // The distance (the largest of the three axes') to the nearest block that is not empty,
+    // by two sweeps over the 26 neighbours (exact for this distance); the clearance is one
+    // less.
+    constexpr int far = most_clearance + 1;
+    clear_.assign(kinds_.size(), far);
+    for (std::size_t b = 0; b < kinds_.size(); ++b)
+        if (kinds_[b] != block_kind::empty) clear_[b] = 0;
+    // by = 1: from the first block on; -1: from the last one back.
+    const auto sweep = [&](int by) {
+        for (int bk = by > 0 ? 0 : bnz_ - 1; bk >= 0 && bk < bnz_; bk += by)
+            for (int bj = by > 0 ? 0 : bny_ - 1; bj >= 0 && bj < bny_; bj += by)
+                for (int bi = by > 0 ? 0 : bnx_ - 1; bi >= 0 && bi < bnx_; bi += by) {
+                    std::uint8_t& d = clear_[block_at(bi, bj, bk)];
+                    if (d == 0) continue;
+                    // The neighbours the sweep has passed: those before in its order.
+                    for (int dk = -1; dk <= 0; ++dk)
+                        for (int dj = -1; dj <= 1; ++dj)
+                            for (int di = -1; di <= 1; ++di) {
+                                if (dk == 0 && (dj > 0 || (dj == 0 && di >= 0))) continue;
+                                const int i = bi + di * by, j = bj + dj * by, k = bk + dk * by;
+                                if (i < 0 || j < 0 || k < 0 || i >= bnx_ || j >= bny_ || k >= bnz_) continue;
+                                d = std::min<std::uint8_t>(d, static_cast<std::uint8_t>(clear_[block_at(i, j, k)] + 1));
+                            }
+                }
+    };
+    sweep(1);
+    sweep(-1);
+    for (std::uint8_t& d : clear_) d = static_cast<std::uint8_t>(d == 0 ? 0 : d - 1);
 }
 
 std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {
@@ -117,103 +175,121 @@ const std::int16_t& solid_body::held_count(int i, int j, int k) const {
                                             static_cast<std::size_t>(i)];
 }
 
-void solid_body::classify_layer(int bk) {
+void solid_body::classify_row(int bk, int bj) {
     const int k0 = bk * block_side, depth = std::min(block_side, e_.nz - k0);
-    for (int bj = 0; bj < bny_; ++bj)
-        for (int bi = 0; bi < bnx_; ++bi) {
-            const int w = std::min(block_side, e_.nx - bi * block_side);
-            const int h = std::min(block_side, e_.ny - bj * block_side);
-            int n = 0;
-            for (int kk = 0; kk < depth; ++kk)
-                for (int jj = 0; jj < h; ++jj) {
-                    const int i0 = bi * block_side;
-                    const std::uint64_t word =
-                        bits_[bk % 3][(static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) +
-                                       static_cast<std::size_t>(bj * block_side + jj)) *
-                                          static_cast<std::size_t>(row_words_) +
-                                      static_cast<std::size_t>(i0 >> 6)];
-                    n += __builtin_popcountll((word >> (i0 & 63)) & 0xffu);
-                }
-            kinds_[block_at(bi, bj, bk)] = n == 0 ? block_kind::empty
-                                           : n == w * h * depth ? block_kind::full
-                                                                : block_kind::mixed;
-        }
+    for (int bi = 0; bi < bnx_; ++bi) {
+        const int w = std::min(block_side, e_.nx - bi * block_side);
+        const int h = std::min(block_side, e_.ny - bj * block_side);
+        int n = 0;
+        for (int kk = 0; kk < depth; ++kk)
+            for (int jj = 0; jj < h; ++jj) {
+                const int i0 = bi * block_side;
+                const std::uint64_t word =
+                    bits_[bk % 3][(static_cast<std::size_t>(kk) * static_cast<std::size_t>(e_.ny) +
+                                   static_cast<std::size_t>(bj * block_side + jj)) *
+                                      static_cast<std::size_t>(row_words_) +
+                                  static_cast<std::size_t>(i0 >> 6)];
+                n += __builtin_popcountll((word >> (i0 & 63)) & 0xffu);
+            }
+        kinds_[block_at(bi, bj, bk)] = n == 0 ? block_kind::empty
+                                       : n == w * h * depth ? block_kind::full
+                                                            : block_kind::mixed;
+    }
 }
 
-void solid_body::keep_layer(int bk) {
-    for (int bj = 0; bj < bny_; ++bj)
-        for (int bi = 0; bi < bnx_; ++bi) {
-            const block_kind kd = kinds_[block_at(bi, bj, bk)];
-            // Only a mixed block, or one beside a block of another kind, can have surface
-            // voxels within one of it.
-            bool candidate = kd == block_kind::mixed;
-            for (int dk = -1; dk <= 1 && !candidate; ++dk)
-                for (int dj = -1; dj <= 1 && !candidate; ++dj)
-                    for (int di = -1; di <= 1 && !candidate; ++di)
-                        candidate = kind_or_empty(bi + di, bj + dj, bk + dk) != kd;
-            if (!candidate) continue;
-            const int i0 = bi * block_side, j0 = bj * block_side, k0 = bk * block_side;
-            // Rows of 12 solid bits from i0 - 2, for the rows and slices from 2 before to 2
-            // after the block; the surface one around it; what lies within one of it.
-            std::uint32_t s[12][12], surface[12][12] = {};
-            for (int a = 0; a < 12; ++a)
-                for (int b = 0; b < 12; ++b) s[a][b] = solid_bits(i0 - 2, j0 - 2 + b, k0 - 2 + a);
-            for (int a = 1; a < 11; ++a)
-                for (int b = 1; b < 11; ++b) {
-                    const std::uint32_t r = s[a][b];
-                    const std::uint32_t inner = r & (r << 1) & (r >> 1) & s[a][b - 1] & s[a][b + 1] &
-                                                s[a - 1][b] & s[a + 1][b];
-                    surface[a][b] = r & ~inner;
-                }
-            voxels v;
-            std::memset(&v, 0, sizeof v);
-            bool any = false;
-            // Only voxels of the cube: a block at its far sides reaches beyond it.
-            const int width = std::min(block_side, e_.nx - i0);
-            const std::uint64_t inside = (std::uint64_t{1} << width) - 1;
-            for (int kk = 0; kk < std::min(block_side, e_.nz - k0); ++kk)
-                for (int jj = 0; jj < std::min(block_side, e_.ny - j0); ++jj) {
-                    std::uint32_t around = 0;
-                    for (int da = -1; da <= 1; ++da)
-                        for (int db = -1; db <= 1; ++db) around |= surface[kk + 2 + da][jj + 2 + db];
-                    around |= (around << 1) | (around >> 1);
-                    const std::uint64_t near = (around >> 2) & inside;
-                    const std::uint64_t solid = (s[kk + 2][jj + 2] >> 2) & 0xffu;
-                    const unsigned at = static_cast<unsigned>(jj << 3 | kk << 6);
-                    v.near[at >> 6] |= near << (at & 63);
-                    v.solid[at >> 6] |= solid << (at & 63);
-                    // The cells of 4^3: the row's low and high four voxels.
-                    const unsigned quad = static_cast<unsigned>((jj >> 2) << 1 | (kk >> 2) << 2);
-                    if (solid & 0x0fu) v.quads = static_cast<std::uint8_t>(v.quads | 1u << quad);
-                    if (solid & 0xf0u) v.quads = static_cast<std::uint8_t>(v.quads | 2u << quad);
-                    any |= near != 0;
-                }
-            if (!any && kd != block_kind::mixed) continue;
-
-            v.first = static_cast<std::uint32_t>(pool_.size());
-            unsigned before = 0;
-            for (int w = 0; w < 8; ++w) {
-                v.before[w] = static_cast<std::uint16_t>(before);
-                before += static_cast<unsigned>(__builtin_popcountll(v.near[w]));
-                for (std::uint64_t m = v.near[w]; m; m &= m - 1) {
-                    const int n = w * 64 + __builtin_ctzll(m);
-                    pool_.push_back(held_count(i0 + (n & 7), j0 + (n >> 3 & 7), k0 + (n >> 6)));
-                }
-            }
-            index_[block_at(bi, bj, bk)] = static_cast<std::int32_t>(kept_.size());
-            kept_.push_back(v);
+void solid_body::keep_layer(int bk, workers* team) {
+    if (parts_.size() < static_cast<std::size_t>(bny_)) parts_.resize(static_cast<std::size_t>(bny_));
+    share(team, bny_, [&](int bj) { keep_row(bk, bj, parts_[static_cast<std::size_t>(bj)]); });
+    // In the order of the blocks, whatever the team: the same body for every team.
+    for (int bj = 0; bj < bny_; ++bj) {
+        kept_part& part = parts_[static_cast<std::size_t>(bj)];
+        const auto first = static_cast<std::uint32_t>(pool_.size());
+        for (std::size_t n = 0; n < part.kept.size(); ++n) {
+            part.kept[n].first += first;
+            index_[block_at(part.at[n], bj, bk)] = static_cast<std::int32_t>(kept_.size());
+            kept_.push_back(part.kept[n]);
         }
+        pool_.insert(pool_.end(), part.pool.begin(), part.pool.end());
+        part.kept.clear();
+        part.pool.clear();
+        part.at.clear();
+    }
+}
+
+void solid_body::keep_row(int bk, int bj, kept_part& part) const {
+    for (int bi = 0; bi < bnx_; ++bi) {
+        const block_kind kd = kinds_[block_at(bi, bj, bk)];
+        // Only a mixed block, or one beside a block of another kind, can have surface
+        // voxels within one of it.
+        bool candidate = kd == block_kind::mixed;
+        for (int dk = -1; dk <= 1 && !candidate; ++dk)
+            for (int dj = -1; dj <= 1 && !candidate; ++dj)
+                for (int di = -1; di <= 1 && !candidate; ++di)
+                    candidate = kind_or_empty(bi + di, bj + dj, bk + dk) != kd;
+        if (!candidate) continue;
+        const int i0 = bi * block_side, j0 = bj * block_side, k0 = bk * block_side;
+        // Rows of 12 solid bits from i0 - 2, for the rows and slices from 2 before to 2
+        // after the block; the surface one around it; what lies within one of it.
+        std::uint32_t s[12][12], surface[12][12] = {};
+        for (int a = 0; a < 12; ++a)
+            for (int b = 0; b < 12; ++b) s[a][b] = solid_bits(i0 - 2, j0 - 2 + b, k0 - 2 + a);
+        for (int a = 1; a < 11; ++a)
+            for (int b = 1; b < 11; ++b) {
+                const std::uint32_t r = s[a][b];
+                const std::uint32_t inner = r & (r << 1) & (r >> 1) & s[a][b - 1] & s[a][b + 1] &
+                                            s[a - 1][b] & s[a + 1][b];
+                surface[a][b] = r & ~inner;
+            }
+        voxels v;
+        std::memset(&v, 0, sizeof v);
+        bool any = false;
+        // Only voxels of the cube: a block at its far sides reaches beyond it.
+        const int width = std::min(block_side, e_.nx - i0);
+        const std::uint64_t inside = (std::uint64_t{1} << width) - 1;
+        for (int kk = 0; kk < std::min(block_side, e_.nz - k0); ++kk)
+            for (int jj = 0; jj < std::min(block_side, e_.ny - j0); ++jj) {
+                std::uint32_t around = 0;
+                for (int da = -1; da <= 1; ++da)
+                    for (int db = -1; db <= 1; ++db) around |= surface[kk + 2 + da][jj + 2 + db];
+                around |= (around << 1) | (around >> 1);
+                const std::uint64_t near = (around >> 2) & inside;
+                const std::uint64_t solid = (s[kk + 2][jj + 2] >> 2) & 0xffu;
+                const unsigned at = static_cast<unsigned>(jj << 3 | kk << 6);
+                v.near[at >> 6] |= near << (at & 63);
+                v.solid[at >> 6] |= solid << (at & 63);
+                // The cells of 4^3: the row's low and high four voxels.
+                const unsigned quad = static_cast<unsigned>((jj >> 2) << 1 | (kk >> 2) << 2);
+                if (solid & 0x0fu) v.quads = static_cast<std::uint8_t>(v.quads | 1u << quad);
+                if (solid & 0xf0u) v.quads = static_cast<std::uint8_t>(v.quads | 2u << quad);
+                any |= near != 0;
+            }
+        if (!any && kd != block_kind::mixed) continue;
+
+        v.first = static_cast<std::uint32_t>(part.pool.size());
+        unsigned before = 0;
+        for (int w = 0; w < 8; ++w) {
+            v.before[w] = static_cast<std::uint16_t>(before);
+            before += static_cast<unsigned>(__builtin_popcountll(v.near[w]));
+            for (std::uint64_t m = v.near[w]; m; m &= m - 1) {
+                const int n = w * 64 + __builtin_ctzll(m);
+                part.pool.push_back(held_count(i0 + (n & 7), j0 + (n >> 3 & 7), k0 + (n >> 6)));
+            }
+        }
+        part.at.push_back(bi);
+        part.kept.push_back(v);
+    }
 }
 
 std::optional<solid_body> make_solid_body(const sampling& sm, workers& team,
                                           const std::atomic<bool>* cancel) {
     solid_body body(extent_of(sm), sm.inskin, sm.outskin);
+    workers builders(team.size());
     const bool complete = count_slices(sm, team, [&](const count_slice& c) {
-        body.add(c);
+        body.add(c, &builders);
         return true;
     }, cancel);
     if (!complete) return std::nullopt;
-    body.finish();
+    body.finish(&builders);
     return body;
 }
 

@@ -8,9 +8,12 @@
 // face towards a voxel that is not solid or towards the outside of the cube. Every voxel a
 // ray can meet first is a surface voxel, so its count and those around it (for its normal)
 // are kept; the dust of single voxels costs 27 counts each. Regions of 8 x 8 x 8 blocks
-// that are all empty are marked too, so that a walk can pass them at once.
+// that are all empty are marked too, and every empty block knows how far around it all
+// blocks are empty (its clearance), so that a walk can pass them at once.
 //
-// Threads: built on one thread; then only read, on any number of threads.
+// Threads: built slice by slice from one thread, which may share each slice's and each
+// layer's work with a team of threads (the same body for every team); then only read, on
+// any number of threads.
 #pragma once
 
 #include <atomic>
@@ -72,13 +75,19 @@ public:
                                   static_cast<std::size_t>(rnx_) +
                               static_cast<std::size_t>(ri)] != 0;
     }
+    // For an empty block, the largest r (up to most_clearance) such that every block within
+    // r of it on each axis is empty (or beyond the cube); 0 for another.
+    int clearance(int bi, int bj, int bk) const { return clear_[block_at(bi, bj, bk)]; }
+    static constexpr int most_clearance = 15;
     // Memory held, in bytes.
     std::size_t bytes() const;
     std::size_t kept_blocks() const { return kept_.size(); }
 
-    // Building, slice by slice in order k = 0, 1, ...; then finish once.
-    void add(const count_slice& c);
-    void finish();
+    // Building, slice by slice in order k = 0, 1, ...; then finish once. With a team, its
+    // threads share each layer's work (not the team computing the counts: add is called on
+    // one of its threads).
+    void add(const count_slice& c, workers* team = nullptr);
+    void finish(workers* team = nullptr);
 
 private:
 public:
@@ -108,8 +117,18 @@ private:
                static_cast<std::size_t>(bi);
     }
     block_kind kind_or_empty(int bi, int bj, int bk) const;
-    void classify_layer(int bk);
-    void keep_layer(int bk);
+    // What one row of blocks keeps: the blocks at bi ... in order, their counts in pool
+    // (each block's first counted from the pool's start).
+    struct kept_part {
+        std::vector<voxels> kept;
+        std::vector<std::int16_t> pool;
+        std::vector<int> at;
+    };
+    void solid_row(int layer, int kk, int j);
+    void classify_row(int bk, int bj);
+    void keep_layer(int bk, workers* team);
+    void keep_row(int bk, int bj, kept_part& part) const;
+    void find_clearances();
     // Bits i0 ... i0 + 11 of the solid voxels of row j, slice k (0 outside the cube or the
     // layers held).
     std::uint32_t solid_bits(int i0, int j, int k) const;
@@ -123,12 +142,14 @@ private:
     std::vector<voxels> kept_;
     std::vector<std::int16_t> pool_;
     std::vector<std::uint8_t> empty_regions_;
+    std::vector<std::uint8_t> clear_;  // by block
     // While building: the counts and solid bits (rows of words) of the last three layers
     // of blocks, layer L at L % 3.
     std::vector<std::int16_t> counts_[3];
     std::vector<std::uint64_t> bits_[3];
     int row_words_ = 0;
     int filled_layer_ = -1;  // the last layer classified
+    std::vector<kept_part> parts_;  // by row of blocks
 };
 
 // The body of the view's sampling, computed by count_slices on the team. Nothing when

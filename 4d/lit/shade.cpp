@@ -149,6 +149,13 @@ float openness(const solid_body& b, const int v[3], const vec3& n) {
     return all > 0 ? static_cast<float>(1 - hidden / all) : 1.f;
 }
 
+float company(const solid_body& b, const int v[3]) {
+    int n = 0;
+    for (int d = 0; d < 27; ++d)
+        if (d != 13) n += b.solid(v[0] + d % 3 - 1, v[1] + d / 3 % 3 - 1, v[2] + d / 9 - 1);
+    return static_cast<float>(std::min(n, 6)) / 6.f;
+}
+
 rgbf shade(const surface& s, rgbf albedo, const lighting& l) {
     const double key = std::max(0.0, dot(s.normal, l.key)) * s.lit;
     const double fill = std::max(0.0, dot(s.normal, l.fill));
@@ -157,7 +164,9 @@ rgbf shade(const surface& s, rgbf albedo, const lighting& l) {
     const double diffuse = 0.95 * key * (0.45 + 0.55 * open) + 0.22 * fill * open + 0.32 * sky * open * open;
     vec3 h = unit({l.key[0] + l.back[0], l.key[1] + l.back[1], l.key[2] + l.back[2]});
     const double spec = 0.16 * std::pow(std::max(0.0, dot(s.normal, h)), 40.0) * s.lit;
-    const auto f = [&](float a) { return static_cast<float>(a * diffuse + spec); };
+    // Dust (voxels with few solid ones around them) is drawn dimmer than the body.
+    const double dim = 0.3 + 0.7 * s.company;
+    const auto f = [&](float a) { return static_cast<float>((a * diffuse + spec) * dim); };
     return {f(albedo.r), f(albedo.g), f(albedo.b)};
 }
 

@@ -1,7 +1,8 @@
 // Light and colour for the lit picture: what a hit voxel (trace.hpp) looks like from the
 // camera (camera.hpp). The terms that belong to the voxel alone (its normal, how open it is
-// to the sky, whether the key light reaches it) are one function of the voxel, so a
-// renderer may compute them once per voxel or once per sample and get the same pixels.
+// to the sky, whether the key light reaches it, how many solid voxels keep it company) are
+// one function of the voxel, so a renderer may compute them once per voxel or once per
+// sample and get the same pixels.
 //
 // Normals come from the field min(count, outskin) / outskin around the voxel (1 inside the
 // body, falling off with the counts outside it), by central differences over 3 x 3 x 3
@@ -47,6 +48,7 @@ struct surface {
     vec3 normal{};
     float open = 1;    // ambient occlusion: 1 under an open sky
     float lit = 1;     // 1 when the key light reaches the voxel, else 0
+    float company = 1; // the solid voxels around it, 0 (alone: dust) ... 1 (six or more)
 };
 
 vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& dir);
@@ -56,6 +58,9 @@ vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& d
 // in where the field is flat, and keeps it facing the way the ray came.
 vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal);
 float openness(const solid_body& b, const int v[3], const vec3& n);
+// Of the 26 voxels around, how many are solid, as 0 (none: a speck of dust) ... 1 (six or
+// more); shade draws dust dimmer than the body, so that the body stands out of it.
+float company(const solid_body& b, const int v[3]);
 
 template <class Trace>
 surface surface_of(const solid_body& b, const voxel_hit& h, const vec3& dir, const lighting& l,
@@ -63,6 +68,7 @@ surface surface_of(const solid_body& b, const voxel_hit& h, const vec3& dir, con
     surface s;
     s.normal = surface_normal(b, h.v, h.face, dir);
     s.open = openness(b, h.v, s.normal);
+    s.company = company(b, h.v);
     ray3 r;
     for (std::size_t a = 0; a < 3; ++a) {
         r.origin[a] = h.v[a] + 0.5 + 1.2 * s.normal[a];

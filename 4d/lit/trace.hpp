@@ -6,9 +6,9 @@
 // passes depend on nothing but the ray.
 //
 // Two walks find the same voxel for every ray: the reference looks at every voxel in turn;
-// the fast one passes an empty block (or region of blocks) at once, landing on the voxel
-// the reference reaches when it leaves it, found by counting the planes the reference
-// would cross before the block's exit plane.
+// the fast one passes an empty block (or region of blocks, or the box of empty blocks
+// around an empty one) at once, landing on the voxel the reference reaches when it leaves
+// it, found by counting the planes the reference would cross before the box's exit plane.
 #pragma once
 
 #include <cmath>
@@ -82,14 +82,21 @@ public:
     bool leave_cell(int shift) {
         const int side = 1 << shift;
         int lo[3], hi[3];
-        double exit[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = v_[a] & ~(side - 1);
             hi[a] = lo[a] + side - 1;
+        }
+        return leave_box(lo, hi);
+    }
+
+    // Out of the box of voxels lo ... hi (on each axis, the voxel within it), onto the voxel
+    // the reference reaches when it leaves the box; false when that leaves the cube.
+    bool leave_box(const int lo[3], const int hi[3]) {
+        double exit[3];
+        for (int a = 0; a < 3; ++a)
             exit[a] = step_[a] > 0   ? plane_t(a, hi[a] + 1)
                       : step_[a] < 0 ? plane_t(a, lo[a])
                                      : std::numeric_limits<double>::infinity();
-        }
         int x = 0;
         for (int a = 1; a < 3; ++a)
             if (exit[a] < exit[x]) x = a;
@@ -103,14 +110,17 @@ public:
                 const double tb = plane_t(b, plane);
                 return tb < t || (tb == t && b < x);
             };
+            // In a small box the planes are counted one by one from the voxel; in a large one
+            // from a guess where the ray leaves it (either way the first plane not crossed).
+            const bool small = hi[b] - lo[b] < 8;
             const double p = o_[b] + t * d_[b];
             int e;
             if (step_[b] > 0) {
-                e = !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
+                e = small || !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
                 while (e > v_[b] && !before(e)) --e;
                 while (e < hi[b] && before(e + 1)) ++e;
             } else {
-                e = !(p < v_[b]) ? v_[b] : p <= lo[b] ? lo[b] : static_cast<int>(std::floor(p));
+                e = small || !(p < v_[b]) ? v_[b] : p <= lo[b] ? lo[b] : static_cast<int>(std::floor(p));
                 while (e < v_[b] && !before(e + 1)) ++e;
                 while (e > lo[b] && before(e)) --e;
             }
@@ -119,7 +129,7 @@ public:
         v_[x] = step_[x] > 0 ? hi[x] + 1 : lo[x] - 1;
         t_ = t;
         face_ = x;
-        // A cell may reach beyond the cube: the reference has left it then.
+        // A box may reach beyond the cube: the reference has left it then.
         for (int a = 0; a < 3; ++a)
             if (v_[a] < 0 || v_[a] >= n_[a]) return false;
         next_planes();
@@ -165,7 +175,7 @@ inline voxel_hit trace_reference(const solid_body& b, const ray3& r, double t_mi
     return {};
 }
 
-// Empty regions and blocks at once; within a mixed block, its empty cells of 4^3 (smaller
+// Empty regions and boxes of empty blocks at once; within a mixed block, its empty cells of 4^3 (smaller
 // cells cost more to leave than to walk through).
 inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0) {
     voxel_walk w;
@@ -179,7 +189,14 @@ inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0
         const int bi = v[0] >> block_shift, bj = v[1] >> block_shift, bk = v[2] >> block_shift;
         const block_kind kd = b.kind_of_block(bi, bj, bk);
         if (kd == block_kind::empty) {
-            if (!w.leave_cell(block_shift)) return {};
+            // The empty blocks within `clear` of this one, at once.
+            const int clear = b.clearance(bi, bj, bk), c[3] = {bi, bj, bk};
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = (c[a] - clear) << block_shift;
+                hi[a] = ((c[a] + clear + 1) << block_shift) - 1;
+            }
+            if (!w.leave_box(lo, hi)) return {};
             continue;
         }
         if (kd == block_kind::full) return w.hit();
