@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "options.hpp"
 #include "view/view.hpp"
 

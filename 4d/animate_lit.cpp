@@ -6,7 +6,7 @@
 
 #include "body/solid_body.hpp"
 #include "display/display.hpp"
-#include "display/frame_files.hpp"
+#include "files/frame_files.hpp"
 #include "draw_lit.hpp"
 #include "entry/geometry.hpp"
 #include "files/rgb_gif.hpp"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "animation/frame_views.hpp"
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "options.hpp"
 
 namespace fourd {

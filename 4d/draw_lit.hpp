@@ -4,7 +4,7 @@
 // come from the plain walk.
 #pragma once
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "entry/geometry.hpp"
 #include "files/body_export.hpp"
 #include "options.hpp"

@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "display/picture_thread.hpp"
-#include "display/window.hpp"
+#include "window/picture_thread.hpp"
+#include "window/window.hpp"
 #include "entry/geometry.hpp"
 #include "explore/moves.hpp"
 #include "set/kernel_simd.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 #include <variant>
 
-#include "entry/view_file.hpp"
+#include "files/view_file.hpp"
 #include "view/view.hpp"
 #include "view/view_text.hpp"
 

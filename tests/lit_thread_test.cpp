@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "body/solid_body.hpp"
-#include "display/lit_thread.hpp"
+#include "window/lit_thread.hpp"
 #include "entry/geometry.hpp"
 #include "lit/render_lit.hpp"
 #include "typical.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-#include "display/picture_thread.hpp"
+#include "window/picture_thread.hpp"
 #include "entry/geometry.hpp"
 #include "picture/palette.hpp"
 #include "picture/pick.hpp"

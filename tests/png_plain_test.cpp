@@ -1,5 +1,5 @@
 // The page's PNG writer (files/png_plain.hpp) against the program's own (libpng, through
-// display/png_file.hpp): read back with libpng, both files hold the same picture, palette
+// files/png_file.hpp): read back with libpng, both files hold the same picture, palette
 // and text chunks, and the chunks before the image come in the same order. The screens
 // are chosen for the writer's edges: odd widths (a half byte at each row's end), runs
 // longer than one copy of deflate (258 bytes) with each remainder, and noise without runs.
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png_file.hpp"
+#include "files/png_file.hpp"
 #include "files/png_plain.hpp"
 #include "files/rgb_png.hpp"
 #include "picture/palette.hpp"

@@ -1,4 +1,4 @@
-#include "display/progress.hpp"
+#include "terminal/progress.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "scratch_dir.hpp"
 
 namespace fourd {

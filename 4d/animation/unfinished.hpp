@@ -3,7 +3,7 @@
 // --frame-range from the first missing frame to the end of the range (frames made again are
 // the same, byte for byte). Frames complete in any order, several at a time; the caller
 // serialises the calls. No I/O: animate.cpp hands the line to the interruption handler
-// (display/interrupt.hpp) after every frame.
+// (files/interrupt.hpp) after every frame.
 #pragma once
 
 #include <string>

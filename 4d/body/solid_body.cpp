@@ -282,14 +282,19 @@ void solid_body::keep_row(int bk, int bj, kept_part& part) const {
 
 std::optional<solid_body> make_solid_body(const sampling& sm, workers& team,
                                           const std::atomic<bool>* cancel) {
-    solid_body body(extent_of(sm), sm.inskin, sm.outskin);
     workers builders(team.size());
+    return make_solid_body(sm, team, &builders, cancel);
+}
+
+std::optional<solid_body> make_solid_body(const sampling& sm, workers& team, workers* builders,
+                                          const std::atomic<bool>* cancel) {
+    solid_body body(extent_of(sm), sm.inskin, sm.outskin);
     const bool complete = count_slices(sm, team, [&](const count_slice& c) {
-        body.add(c, &builders);
+        body.add(c, builders);
         return true;
     }, cancel);
     if (!complete) return std::nullopt;
-    body.finish(&builders);
+    body.finish(builders);
     return body;
 }
 

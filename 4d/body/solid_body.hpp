@@ -152,9 +152,14 @@ private:
     std::vector<kept_part> parts_;  // by row of blocks
 };
 
-// The body of the view's sampling, computed by count_slices on the team. Nothing when
-// cancelled.
+// The body of the view's sampling, computed by count_slices on the team and built from its
+// slices on a second team of the same size (the first one's threads deliver the slices).
+// Nothing when cancelled.
 std::optional<solid_body> make_solid_body(const sampling& sm, workers& team,
                                           const std::atomic<bool>* cancel = nullptr);
+// The same, built on the given team, or on the calling thread without one: where threads
+// cannot be started at will (the web page's fixed pool of workers).
+std::optional<solid_body> make_solid_body(const sampling& sm, workers& team, workers* builders,
+                                          const std::atomic<bool>* cancel);
 
 }  // namespace fourd

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "picture/screen.hpp"
 
 namespace fourd {

@@ -1,5 +1,5 @@
 // The keys of the window, in German like the dialog: the help overlay shows these lines
-// (display/help_overlay.cpp), and standard error gets them where no font can be had.
+// (window/help_overlay.cpp), and standard error gets them where no font can be had.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-// The explorer's moves of the lit picture, for the window (display/explorer_window.cpp) and
+// The explorer's moves of the lit picture, for the window (window/explorer_window.cpp) and
 // the web page (web/api.cpp) alike: l switches between the classic and the lit picture,
 // and a drag over the lit picture turns the camera about the body. Plain functions from
 // one view to the next, as the other moves (moves.hpp).

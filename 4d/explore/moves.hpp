@@ -1,6 +1,6 @@
 // What the keys of the window do to a view: each move is a plain function from one view to
 // the next, with no window and no I/O, so that every step can be checked exactly. The
-// window (display/explorer_window.cpp) maps keys and the mouse to these moves and draws
+// window (window/explorer_window.cpp) maps keys and the mouse to these moves and draws
 // the views they give.
 //
 // Every move works in double precision on the view's reals. A fixed-point view keeps its

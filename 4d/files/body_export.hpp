@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "body/count_slices.hpp"
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "entry/geometry.hpp"
 #include "files/export_format.hpp"
 #include "files/body_note.hpp"

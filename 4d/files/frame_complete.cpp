@@ -5,7 +5,7 @@
 #include <memory>
 #include <variant>
 
-#include "entry/view_file.hpp"
+#include "files/view_file.hpp"
 #include "view/view_text.hpp"
 
 namespace fourd {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "files/body_mesh.hpp"
 
 namespace fourd {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "files/gpl_palette.hpp"
 
 namespace fourd {

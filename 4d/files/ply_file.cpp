@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "files/body_mesh.hpp"
 
 namespace fourd {

@@ -1,4 +1,4 @@
-// The picture as the same palette PNG that display/png_file.cpp writes through libpng
+// The picture as the same palette PNG that files/png_file.cpp writes through libpng
 // (4 bits a pixel, the sixteen colours, the text chunks 4d-Eingaben and 4d-Ansicht before
 // the image), made in memory with no library: for the web page, where neither libpng nor
 // zlib can be had (Debian's emscripten cannot fetch its ports offline). The image data is

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "display/interrupt.hpp"
+#include "files/interrupt.hpp"
 
 namespace fourd {
 

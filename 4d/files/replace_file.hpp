@@ -1,7 +1,7 @@
 // Every file the program writes takes its name whole or not at all. The bytes go into a new
 // temporary file beside the target (".NAME.XXXXXX" in the target's folder, so that the last
 // step is a rename within one file system), entered in the interruption handler's table so
-// that a signal that ends the program removes it (display/interrupt.hpp). It gets the
+// that a signal that ends the program removes it (files/interrupt.hpp). It gets the
 // permissions of the file it replaces, otherwise the usual ones (0666 less the umask). Once
 // written it is flushed to the disk and renamed over the target: the target holds the old
 // file or the whole new one, never a part. When anything fails, or an exception passes, the
@@ -14,7 +14,7 @@
 //     const std::string why = replace_file(target, [&](std::FILE* f) { return write_it(f); });
 // A file written over several calls (the GIF, frame after frame) keeps a `replacement`
 // instead and calls replace() at the end. The target is checked before the dialog with the
-// same steps (display/target.hpp): a temporary file is made there and removed again, so
+// same steps (files/target.hpp): a temporary file is made there and removed again, so
 // that a folder no file can be made in is refused before anyone types a value. Reasons are
 // German phrases for "... geschrieben werden: <reason>.". Safe on several threads at once,
 // each with files of its own (at most temp_files_most temporary files at a time).
@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 
 namespace fourd {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "display/png_file.hpp"
+#include "files/png_file.hpp"
 #include "files/replace_file.hpp"
 
 namespace fourd {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "lit/render_lit.hpp"
 
 namespace fourd {

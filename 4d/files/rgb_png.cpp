@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "display/png_file.hpp"
+#include "files/png_file.hpp"
 #include "files/replace_file.hpp"
 
 namespace fourd {

@@ -1,13 +1,13 @@
 // The lit picture as an 8-bit RGB (or RGBA) PNG with the same two text chunks as every
 // picture of the program (display/display.hpp: picture_note), written beside its file and
-// renamed over it as display/png_file.hpp does.
+// renamed over it as files/png_file.hpp does.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "display/display.hpp"
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "lit/render_lit.hpp"
 
 namespace fourd {

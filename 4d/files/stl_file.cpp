@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "files/body_mesh.hpp"
 
 namespace fourd {

@@ -1,7 +1,7 @@
 // The view's text form: one line that reads back to the same view, bit for bit, e.g.
 //   x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=100
 //   set=minus axes=ar,ai,br precision=fix13 size=640x480   (one line)
-// Every picture file keeps it (display/png_file.cpp), --from reads it (entry/view_file.cpp).
+// Every picture file keeps it (files/png_file.cpp), --from reads it (files/view_file.cpp).
 // A real is written as the shortest decimal that reads back to it in the view's precision
 // (std::to_chars of the float or the double) and read with std::from_chars in that
 // precision (view/real_chars.hpp): a value typed into the text is rounded as the dialog

@@ -309,7 +309,8 @@ EMSCRIPTEN_KEEPALIVE int fourd_render_lit(const char* text, int length, int coar
     if (!body || !(wants == body_view)) {
         body.reset();
         ++bodies;
-        body = make_solid_body(sm, *team, &cancel);
+        // No second team: the page's pool has threads for one (scripts/web).
+        body = make_solid_body(sm, *team, nullptr, &cancel);
         if (!body) return 0;
         body_view = wants;
     }

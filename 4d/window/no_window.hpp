@@ -1,5 +1,5 @@
 // A run that wanted a window and has none. Whether a window can open is known before the
-// dialog (display/window.hpp: desktop_problem), so someone at a terminal is told at once
+// dialog (window/window.hpp: desktop_problem), so someone at a terminal is told at once
 // that none will open and how to draw without one, instead of after eleven values. The run
 // itself still asks its values and ends as the original program did: the graphics
 // library's line on standard output, status 255. This is the one place that line and the

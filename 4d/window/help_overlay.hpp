@@ -1,13 +1,13 @@
 // The help over the picture: the lines of explore/help_text.hpp in a dark box in the middle
-// of the window, drawn with SDL2_ttf in DejaVu Sans Mono (display/font.hpp). SDL2_ttf is
-// loaded (dlopen) only when the help is first shown, like SDL itself (display/sdl.hpp);
+// of the window, drawn with SDL2_ttf in DejaVu Sans Mono (window/font.hpp). SDL2_ttf is
+// loaded (dlopen) only when the help is first shown, like SDL itself (window/sdl.hpp);
 // where it or the font is missing, ready() says why and the window writes the help to
 // standard error instead.
 #pragma once
 
 #include <string>
 
-#include "display/sdl.hpp"
+#include "window/sdl.hpp"
 
 namespace fourd {
 

@@ -1,4 +1,4 @@
-#include "display/help_overlay.hpp"
+#include "window/help_overlay.hpp"
 
 #include <SDL_ttf.h>
 #include <dlfcn.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "display/font.hpp"
+#include "window/font.hpp"
 #include "explore/help_text.hpp"
 
 namespace fourd {

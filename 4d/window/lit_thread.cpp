@@ -1,4 +1,4 @@
-#include "display/lit_thread.hpp"
+#include "window/lit_thread.hpp"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "display/playback.hpp"
+#include "window/playback.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/sdl.hpp"
+#include "window/sdl.hpp"
 #include "entry/dialog.hpp"
-#include "display/window.hpp"
+#include "window/window.hpp"
 
 namespace fourd {
 

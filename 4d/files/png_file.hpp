@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/display.hpp"
-#include "display/target.hpp"
+#include "files/target.hpp"
 
 namespace fourd {
 
@@ -17,7 +17,7 @@ std::string write_png(std::FILE* f, const screen& s, const picture_note& note);
 
 // One picture written to its file atomically: into a temporary file beside the target,
 // flushed to the disk and renamed over the target; on failure or interruption the
-// temporary file is removed (display/interrupt.hpp). Safe to call on several threads at
+// temporary file is removed (files/interrupt.hpp). Safe to call on several threads at
 // once, each with a picture of its own. Returns why the picture could not be written, as a
 // phrase for "... geschrieben werden: <reason>.", or nothing.
 std::string write_picture(const png_target& target, const screen& s, const picture_note& note);

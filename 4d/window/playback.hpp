@@ -1,7 +1,7 @@
 // An animation played in a window, in a loop: frames first ... last, fps a second, each shown
 // as soon as it is made and its turn has come. Space pauses and goes on; while paused the
 // arrow keys step (right and down forward, left and up back, round the loop); q, Escape or
-// closing the window ends. The title names the frame shown and says when it is paused. The window is the program's own (display/window.hpp): a canvas
+// closing the window ends. The title names the frame shown and says when it is paused. The window is the program's own (window/window.hpp): a canvas
 // larger than the desktop is scaled down to fit.
 //
 // The frames come from the frame scheduler's threads (add) while the window's own thread

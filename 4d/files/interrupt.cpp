@@ -1,4 +1,4 @@
-#include "display/interrupt.hpp"
+#include "files/interrupt.hpp"
 
 #include <limits.h>
 #include <signal.h>

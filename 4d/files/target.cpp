@@ -1,4 +1,4 @@
-#include "display/target.hpp"
+#include "files/target.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // An animation's frames as PNG files of their own, named by a pattern (bild-%04d.png), each
 // with its view and written as a single picture is: atomically, so that a file under a
-// frame's name is always complete (display/png_file.hpp). Frames are written on several
+// frame's name is always complete (files/png_file.hpp). Frames are written on several
 // threads at once; an interruption removes every file still being written, and keeps
 // those already renamed.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "animation/frame_pattern.hpp"
 #include "display/display.hpp"
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "picture/screen.hpp"
 
 namespace fourd {

@@ -1,8 +1,8 @@
 // The picture in an SDL window (window.hpp): enlarged by a whole factor where the desktop
 // has room, with sharp pixels, or scaled down smoothly where it has not. While the first
 // picture grows, the computation is told to stop when the user closes the window or
-// presses Escape or q. SDL itself is loaded only when a window is opened (display/sdl.hpp).
-#include "display/window.hpp"
+// presses Escape or q. SDL itself is loaded only when a window is opened (window/sdl.hpp).
+#include "window/window.hpp"
 
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <iostream>
 #include <string>
 
-#include "display/help_overlay.hpp"
-#include "display/progress.hpp"
+#include "window/help_overlay.hpp"
+#include "terminal/progress.hpp"
 #include "entry/dialog.hpp"
 #include "picture/palette.hpp"
 #include "terminal/prompt_line.hpp"

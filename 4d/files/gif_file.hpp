@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "files/replace_file.hpp"
 #include "picture/screen.hpp"
 

@@ -3,7 +3,7 @@
 // for events; a picture's completion is one (an SDL user event, posted by the picture
 // thread). Messages go to the title and to standard error, the view's text (p) to
 // standard output.
-#include "display/explorer_window.hpp"
+#include "window/explorer_window.hpp"
 
 #include <unistd.h>
 
@@ -15,12 +15,12 @@
 #include <variant>
 #include <vector>
 
-#include "display/help_overlay.hpp"
-#include "display/lit_thread.hpp"
-#include "display/picture_thread.hpp"
-#include "display/progress.hpp"
-#include "display/snapshot.hpp"
-#include "display/window.hpp"
+#include "window/help_overlay.hpp"
+#include "window/lit_thread.hpp"
+#include "window/picture_thread.hpp"
+#include "terminal/progress.hpp"
+#include "files/snapshot.hpp"
+#include "window/window.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "explore/help_text.hpp"

@@ -1,4 +1,4 @@
-#include "display/gif_file.hpp"
+#include "files/gif_file.hpp"
 
 #include <gif_lib.h>
 #include <sys/stat.h>

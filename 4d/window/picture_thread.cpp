@@ -1,4 +1,4 @@
-#include "display/picture_thread.hpp"
+#include "window/picture_thread.hpp"
 
 #include <new>
 #include <utility>

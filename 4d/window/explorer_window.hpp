@@ -5,7 +5,7 @@
 #pragma once
 
 #include "display/display.hpp"
-#include "display/picture_thread.hpp"
+#include "window/picture_thread.hpp"
 #include "picture/workers.hpp"
 #include "view/view.hpp"
 

@@ -1,4 +1,4 @@
-#include "display/sdl.hpp"
+#include "window/sdl.hpp"
 
 #include <dlfcn.h>
 

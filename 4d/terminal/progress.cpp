@@ -1,4 +1,4 @@
-#include "display/progress.hpp"
+#include "terminal/progress.hpp"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "display/interrupt.hpp"
+#include "files/interrupt.hpp"
 #include "terminal/prompt_line.hpp"
 
 namespace fourd {

@@ -1,4 +1,4 @@
-#include "display/font.hpp"
+#include "window/font.hpp"
 
 #include <cstdlib>
 #include <filesystem>

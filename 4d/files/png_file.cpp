@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "display/display.hpp"
-#include "display/png_file.hpp"
-#include "display/progress.hpp"
-#include "display/target.hpp"
+#include "files/png_file.hpp"
+#include "terminal/progress.hpp"
+#include "files/target.hpp"
 #include "files/replace_file.hpp"
 #include "picture/palette.hpp"
 #include "terminal/prompt_line.hpp"

@@ -1,4 +1,4 @@
-#include "entry/view_file.hpp"
+#include "files/view_file.hpp"
 
 #include <fcntl.h>
 #include <png.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "display/target.hpp"
+#include "files/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
 #include "entry/reader.hpp"

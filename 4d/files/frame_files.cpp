@@ -1,8 +1,8 @@
-#include "display/frame_files.hpp"
+#include "files/frame_files.hpp"
 
 #include <signal.h>
 
-#include "display/png_file.hpp"
+#include "files/png_file.hpp"
 
 namespace fourd {
 

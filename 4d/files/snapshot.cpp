@@ -1,4 +1,4 @@
-#include "display/snapshot.hpp"
+#include "files/snapshot.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "display/png_file.hpp"
-#include "display/target.hpp"
+#include "files/png_file.hpp"
+#include "files/target.hpp"
 #include "files/replace_file.hpp"
 
 namespace fourd {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "display/display.hpp"
-#include "display/sdl.hpp"
+#include "window/sdl.hpp"
 #include "lit/render_lit.hpp"
 #include "picture/screen.hpp"
 #include "view/view.hpp"
