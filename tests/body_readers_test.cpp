@@ -176,30 +176,52 @@ admesh_report admesh(const std::string& file) {
 // voxels by up to half a step, and single voxels (dust) mesh smaller than a cube, so at
 // these small resolutions (21 to 30) the mesh holds 90 to 94 per cent of the voxels' volume;
 // the test allows 80 to 100.
+// The checks of an STL made for the view: closed, consistently oriented, around the body.
+void expect_closed_around(const scratch_dir& dir, const std::string& view) {
+    make(dir, view, "--mesh", "k.stl");
+    const reference_body body(view);
+    const admesh_report a = admesh(dir / "k.stl");
+    EXPECT_GT(a.value("Number of facets"), 100);
+    EXPECT_EQ(a.value("Total disconnected facets"), 0);
+    EXPECT_EQ(a.value("Backwards edges"), 0);
+    EXPECT_EQ(a.value("Facets reversed"), 0);
+    EXPECT_EQ(a.value("Normals fixed"), 0);
+    EXPECT_EQ(a.value("Degenerate facets"), 0);
+    const double ratio = a.value("Volume") / body.volume();
+    EXPECT_GT(ratio, 0.8);
+    EXPECT_LT(ratio, 1.0);
+    const auto box = body.box();
+    const char* axes[] = {"X", "Y", "Z"};
+    for (int n = 0; n < 3; ++n) {
+        const double step = std::abs(body.at.step[n]);
+        EXPECT_NEAR(a.value(std::string("Min ") + axes[n]), box[2 * n], step) << axes[n];
+        EXPECT_NEAR(a.value(std::string("Max ") + axes[n]), box[2 * n + 1], step) << axes[n];
+    }
+}
+
 TEST(BodyReaders, StlThroughAdmesh) {
     if (!installed("admesh")) GTEST_SKIP() << "admesh is not installed";
     for (const std::string& view : body_views) {
         SCOPED_TRACE(view);
         scratch_dir dir;
-        make(dir, view, "--mesh", "k.stl");
-        const reference_body body(view);
-        const admesh_report a = admesh(dir / "k.stl");
-        EXPECT_GT(a.value("Number of facets"), 100);
-        EXPECT_EQ(a.value("Total disconnected facets"), 0);
-        EXPECT_EQ(a.value("Backwards edges"), 0);
-        EXPECT_EQ(a.value("Facets reversed"), 0);
-        EXPECT_EQ(a.value("Normals fixed"), 0);
-        EXPECT_EQ(a.value("Degenerate facets"), 0);
-        const double ratio = a.value("Volume") / body.volume();
-        EXPECT_GT(ratio, 0.8);
-        EXPECT_LT(ratio, 1.0);
-        const auto box = body.box();
-        const char* axes[] = {"X", "Y", "Z"};
-        for (int n = 0; n < 3; ++n) {
-            const double step = std::abs(body.at.step[n]);
-            EXPECT_NEAR(a.value(std::string("Min ") + axes[n]), box[2 * n], step) << axes[n];
-            EXPECT_NEAR(a.value(std::string("Max ") + axes[n]), box[2 * n + 1], step) << axes[n];
-        }
+        expect_closed_around(dir, view);
+    }
+}
+
+// The STL is meshed in slabs of 64 layers of z: bodies deeper than one slab, with the seams
+// in the solid and the surface crossing them (the cube at 150 has two; mirrored and
+// stretched at 140, two where the axes run the other way; at 129, a slab of one layer),
+// come out as closed as one slab.
+TEST(BodyReaders, StlInSlabsThroughAdmesh) {
+    if (!installed("admesh")) GTEST_SKIP() << "admesh is not installed";
+    for (const std::string view : {
+             "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=150 set=minus axes=ar,ai,br precision=fix13 size=640x480",
+             "x=1.5 y=-1.5 z=1.5 w=0.1 seite=3 orx=-1 ory=1 orz=-1 inskin=30 outskin=8 gr=140 set=both axes=ar,ai,br precision=double size=640x480",
+             "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=129 set=minus axes=br,bi,ar precision=double size=640x480",
+         }) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        expect_closed_around(dir, view);
     }
 }
 

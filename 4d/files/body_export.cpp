@@ -62,17 +62,27 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
 
     const body_grids g = builder->finish();
     builder.reset();
+    const bool stl = plan.mesh && plan.mesh->format == export_format::stl;
+    if (stl) {
+        std::FILE* f = mesh->file();
+        begin_stl(f, note.view);
+        std::uint64_t triangles = 0;
+        each_slab_mesh(sm, g, plan.adaptivity, [&](const body_mesh& m) { triangles += put_stl(f, m); });
+        std::string r = end_stl(f, triangles);
+        if (r.empty()) r = mesh->replace(plan.mesh->file.path);
+        if (!r.empty()) return failed(*plan.mesh, r);
+    }
+    if (!vdb && (!plan.mesh || stl)) return {};
     const openvdb::FloatGrid::Ptr surface = surface_of(g);
-    if (plan.mesh) {
+    if (plan.mesh && !stl) {
         const body_mesh m = mesh_of(sm, g, *surface, plan.adaptivity, plan.palette);
         std::FILE* f = mesh->file();
         std::string r;
-        if (r.empty()) switch (plan.mesh->format) {
-                case export_format::stl: r = write_stl(f, m, note.view); break;
-                case export_format::ply: r = write_ply(f, m, note.view); break;
-                case export_format::obj: r = write_obj(f, m, note.view); break;
-                default: r = write_glb(f, m, note.view); break;
-            }
+        switch (plan.mesh->format) {
+            case export_format::ply: r = write_ply(f, m, note.view); break;
+            case export_format::obj: r = write_obj(f, m, note.view); break;
+            default: r = write_glb(f, m, note.view); break;
+        }
         if (r.empty()) r = mesh->replace(plan.mesh->file.path);
         if (!r.empty()) return failed(*plan.mesh, r);
     }

@@ -3,9 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include <openvdb/tools/TopologyToLevelSet.h>
+
 #include "lit/shade.hpp"
 
 namespace fourd {
+namespace {
+
+// The mesh's counts and its place in the parameters.
+void count_and_place(body_mesh& m, const sampling& sm) {
+    m.points = m.made->pointListSize();
+    const auto& pools = m.made->polygonPoolList();
+    for (std::size_t n = 0; n < m.made->polygonPoolListSize(); ++n)
+        m.triangles += 2 * pools[n].numQuads() + pools[n].numTriangles();
+    m.origin = placement_of(sm).origin;
+    m.step = file_steps(sm);  // as the volumes: an axis of orientation 0 keeps a spacing
+    m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
+}
+
+// The slab's level set: of the grid's active voxels in layers z0 - reach ... z1 - 1 + reach.
+template <typename GridT>
+openvdb::FloatGrid::Ptr slab_surface(const GridT& solid, const body_extent& e, int z0, int z1, int reach) {
+    typename GridT::Ptr part = solid.deepCopy();
+    part->tree().clip(openvdb::CoordBBox(openvdb::Coord(-reach, -reach, z0 - reach),
+                                         openvdb::Coord(e.nx + reach, e.ny + reach, z1 - 1 + reach)));
+    return openvdb::tools::topologyToLevelSet(*part, 2, 0, 0, 0);  // as surface_of
+}
+
+}  // namespace
 
 std::array<float, 3> body_mesh::point(std::size_t n) const {
     const openvdb::Vec3s& p = made->pointList()[n];
@@ -44,14 +69,7 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
     body_mesh m;
     m.made = std::make_unique<openvdb::tools::VolumeToMesh>(0.0, adaptivity);
     (*m.made)(surface);
-    m.points = m.made->pointListSize();
-    const auto& pools = m.made->polygonPoolList();
-    for (std::size_t n = 0; n < m.made->polygonPoolListSize(); ++n)
-        m.triangles += 2 * pools[n].numQuads() + pools[n].numTriangles();
-    const body_placement p = placement_of(sm);
-    m.origin = p.origin;
-    m.step = file_steps(sm);  // as the volumes: an axis of orientation 0 keeps a spacing
-    m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
+    count_and_place(m, sm);
 
     // A vertex's colour: the lowest count of the solid voxels at the corners of its cell (the
     // outermost layer of the body there), or of the cells around it.
@@ -78,6 +96,29 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
         m.colours[n] = {srgb8(colour.r), srgb8(colour.g), srgb8(colour.b)};
     }
     return m;
+}
+
+void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
+                    const std::function<void(const body_mesh&)>& each, int depth) {
+    const body_extent e = extent_of(sm);
+    constexpr int reach = 16;  // the level set's band (2) and its 6 steps of normalising, with room
+    for (int z0 = 0; z0 < e.nz; z0 += depth) {
+        const int z1 = std::min(z0 + depth, e.nz);
+        openvdb::FloatGrid::Ptr surface =
+            g.density ? slab_surface(*g.density, e, z0, z1, reach) : slab_surface(*g.solid, e, z0, z1, reach);
+        // The slab's cells; the first and the last slab's reach out to the band's end.
+        const openvdb::BoolGrid::Ptr cells = openvdb::BoolGrid::create(false);
+        cells->fill(openvdb::CoordBBox(openvdb::Coord(-reach, -reach, z0 == 0 ? -reach : z0),
+                                       openvdb::Coord(e.nx + reach, e.ny + reach, z1 == e.nz ? z1 + reach : z1 - 1)),
+                    true, true);
+        body_mesh m;
+        m.made = std::make_unique<openvdb::tools::VolumeToMesh>(0.0, adaptivity, false);
+        m.made->setSurfaceMask(cells);
+        (*m.made)(*surface);
+        surface.reset();
+        count_and_place(m, sm);
+        each(m);
+    }
 }
 
 }  // namespace fourd

@@ -1,6 +1,7 @@
 // The mesh as binary STL, the format of 3D printers' slicers: an 80-byte header (the view's
 // text, cut to fit; never starting with "solid", which would make readers take it for the
-// text form), the number of triangles, and each triangle's normal and corners.
+// text form), the number of triangles, and each triangle's normal and corners. Written slab
+// by slab (body_mesh.hpp), the number last, over the header's.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,13 +11,15 @@
 
 namespace fourd {
 
-std::string write_stl(std::FILE* f, const body_mesh& m, const std::string& note) {
-    char header[80] = {};
+void begin_stl(std::FILE* f, const std::string& note) {
+    char header[84] = {};
     const std::string h = "4d " + note;
-    std::memcpy(header, h.data(), std::min(h.size(), sizeof header));
+    std::memcpy(header, h.data(), std::min(h.size(), std::size_t{80}));
     std::fwrite(header, 1, sizeof header, f);
-    const auto count = static_cast<std::uint32_t>(m.triangles);
-    std::fwrite(&count, 4, 1, f);
+}
+
+std::uint64_t put_stl(std::FILE* f, const body_mesh& m) {
+    std::uint64_t written = 0;
     m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const auto p = m.point(a), q = m.point(b), r = m.point(c);
         const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
@@ -31,7 +34,14 @@ std::string write_stl(std::FILE* f, const body_mesh& m, const std::string& note)
         std::memcpy(rec + 36, r.data(), 12);
         rec[48] = rec[49] = 0;
         std::fwrite(rec, 1, sizeof rec, f);
+        ++written;
     });
+    return written;
+}
+
+std::string end_stl(std::FILE* f, std::uint64_t triangles) {
+    const auto count = static_cast<std::uint32_t>(triangles);
+    if (std::fseek(f, 80, SEEK_SET) == 0) std::fwrite(&count, 4, 1, f);
     return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
 }
 

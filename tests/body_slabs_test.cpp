@@ -1,0 +1,81 @@
+// The STL's mesh in slabs of z (files/body_mesh.hpp): for bodies several slabs deep, thin
+// slabs of 8 and 16 layers (many seams, each crossing the surface), the triangles of all
+// slabs together form a closed, consistently oriented surface, point for point: every edge
+// is met once the other way round, and no edge twice the same way. And they enclose the
+// volume that the body meshed in one slab encloses.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "body_files.hpp"
+#include "files/body_grids.hpp"
+#include "files/body_mesh.hpp"
+
+namespace fourd {
+namespace {
+
+using point = std::array<float, 3>;
+
+struct slab_result {
+    std::size_t triangles = 0;
+    std::map<std::pair<point, point>, int> edges;  // directed edge: how often
+    double volume = 0;                             // enclosed, signed (outward normals: positive)
+};
+
+slab_result meshed(const std::string& view, int depth) {
+    const testing::reference_body body(view);
+    grid_builder builder(body.sm, grid_needs{false, false});
+    count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
+    const body_grids g = builder.finish();
+    slab_result r;
+    each_slab_mesh(
+        body.sm, g, 0.25,
+        [&](const body_mesh& m) {
+            m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+                const point p = m.point(a), q = m.point(b), s = m.point(c);
+                ++r.triangles;
+                ++r.edges[{p, q}];
+                ++r.edges[{q, s}];
+                ++r.edges[{s, p}];
+                r.volume += (p[0] * (q[1] * s[2] - q[2] * s[1]) - p[1] * (q[0] * s[2] - q[2] * s[0]) +
+                             p[2] * (q[0] * s[1] - q[1] * s[0])) / 6.0;
+            });
+        },
+        depth);
+    return r;
+}
+
+TEST(BodySlabs, SeamsMeetPointForPoint) {
+    const std::string views[] = {
+        "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=70 set=minus axes=ar,ai,br precision=fix13 size=640x480",
+        "x=1.5 y=-1.5 z=1.5 w=0.1 seite=3 orx=-1 ory=1 orz=-1 inskin=30 outskin=8 gr=61 set=both axes=ar,ai,br precision=double size=640x480",
+        "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=57 set=minus axes=br,bi,ar precision=double size=640x480",
+    };
+    for (const std::string& view : views) {
+        SCOPED_TRACE(view);
+        const slab_result whole = meshed(view, 1 << 20);
+        ASSERT_GT(whole.triangles, 1000u);
+        for (const int depth : {8, 16}) {
+            SCOPED_TRACE(depth);
+            const slab_result r = meshed(view, depth);
+            int unmatched = 0, twice = 0;
+            for (const auto& [e, n] : r.edges) {
+                if (n > 1) ++twice;
+                const auto back = r.edges.find({e.second, e.first});
+                if (back == r.edges.end() || back->second != n) ++unmatched;
+            }
+            EXPECT_EQ(unmatched, 0);
+            EXPECT_EQ(twice, 0);
+            // The cells at the seams are not merged: a few more triangles, nearly the same volume.
+            EXPECT_GE(r.triangles, whole.triangles);
+            EXPECT_LT(r.triangles, whole.triangles * 3 / 2);
+            EXPECT_GT(whole.volume, 0);
+            EXPECT_NEAR(r.volume, whole.volume, 0.01 * whole.volume);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fourd
