@@ -86,12 +86,15 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     // Two pixels to a byte, the left one in the high half: libpng's own packing goes bit
-    // by bit and took most of the time.
+    // by bit and took most of the time. The width in a variable of its own: the bytes
+    // written could alias the screen's, so read through it the loop went byte by byte
+    // (0.18 ms of a 640 x 480 picture); with it the compiler packs whole vectors.
+    const int width = s.width;
     for (int y = 0; y < s.height; ++y) {
-        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width)];
-        for (int x = 0; x < s.width / 2; ++x)
+        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        for (int x = 0; x < width / 2; ++x)
             row[x] = static_cast<png_byte>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15));
-        if (s.width % 2) row[s.width / 2] = static_cast<png_byte>((p[s.width - 1] & 15) << 4);
+        if (width % 2) row[width / 2] = static_cast<png_byte>((p[width - 1] & 15) << 4);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);

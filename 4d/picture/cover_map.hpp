@@ -6,7 +6,8 @@
 //
 // Threads: the bits of a slice are set by one thread per row (paint, paint_bit: the rows of a
 // slice lie on different ray rows, each from a cache line of its own) or by the caller alone
-// (paint_pixel), while the team reads them (open_pixels). A stale read only makes a thread compute more than it needs, and every
+// (paint_pixel), while the team reads them (open_pixels); one slice's bits at a time, so a
+// word has one writer at a time and is set by a load and a store, no locked instruction. A stale read only makes a thread compute more than it needs, and every
 // pixel is checked again before it is plotted, so the picture does not depend on the
 // timing. Hence relaxed atomics and no locks.
 #pragma once
@@ -60,7 +61,11 @@ private:
     const row* row_of(int w) const {
         return w < rows_.lo || w > rows_.hi ? nullptr : &rows_of_[static_cast<std::size_t>(w - rows_.lo)];
     }
-    void set(std::size_t at, std::uint64_t v) { bits_[at].fetch_or(v, std::memory_order_relaxed); }
+    // One writer per word at a time (see the top), so a load and a store: a locked or took
+    // about 6 % of the whole command on two processors (perf record), waiting for the store.
+    void set(std::size_t at, std::uint64_t v) {
+        bits_[at].store(bits_[at].load(std::memory_order_relaxed) | v, std::memory_order_relaxed);
+    }
 
     projection p_;
     span rows_;

@@ -2,11 +2,11 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays) and runs a team_walk on the team in two jobs: set_up (each
-//   thread its own buffers) and walk_slices. team_walk keeps scheduling (which thread takes
-//   which rows: row_dealer.hpp), ordering (the caller alone puts slice after slice onto the
-//   screen and reports it: lead) and sinking (onto_screen, into_notes) apart; its thread
-//   rules are written above it;
+//   the map of painted rays) and runs a team_walk on the team in one job: each thread sets
+//   up its own buffers, the threads share out the bands of the first steps, then walk.
+//   team_walk keeps scheduling (which thread takes which rows: row_dealer.hpp), ordering
+//   (the caller alone puts slice after slice onto the screen and reports it: lead) and
+//   sinking (onto_screen, into_notes) apart; its thread rules are written above it;
 // - shade_piece() does a few rows of one slice: which pixels may still change (projection,
 //   cover map), the kernel on the voxels that make them, the shading of each row;
 // - the kernel (set/kernel_simd) and the run shading (run_shading.hpp) do one block and one
@@ -79,6 +79,9 @@ struct alignas(64) member {
     std::atomic<std::size_t> noted[most_in_flight + 1] = {};
     // The last slice whose notes of this member a thread has taken to put onto the screen.
     std::atomic<int> claimed{-1};
+    // Whether its buffers are made (by its own thread, which may come late): before, it has
+    // no notes, and no other thread touches them.
+    std::atomic<bool> ready{false};
 };
 
 // The axes of a picture in the numbers of its computation, their squares, and the grids of
@@ -319,7 +322,8 @@ struct into_notes {
 //   for all of them, reports the slice and makes the next one direct. So the slices reach the
 //   screen and the report in the walk's order whatever the timing.
 // - sinking: onto_screen and into_notes above.
-// Thread rules: the walk (but for each thread's band of the grids in set_up), the plan and
+// Thread rules: the walk (but for the bands of the grids, each written by the thread that
+// took it before any piece is taken: bands_done_ publishes them), the plan and
 // the sizes are only read while the team runs; members_[i] is written by thread i, except the
 // notes of a finished slice, which the thread that claimed them (member.claimed) reads and
 // clears (dealer.done publishes them with the rows, dealer.finished sees them; put_ says when
@@ -347,8 +351,7 @@ public:
           dealer_(plan_, size_, most_rows_, depth_),
           members_(team.size()) {}
 
-    // The first job, on every thread: its own member, and the first steps of a band of rows
-    // of the grids, so that the memory they touch first is spread over the team.
+    // Every thread first: its own member.
     void set_up(unsigned i) {
         member& me = members_[i];
         const int widest = std::min(wk_.gr + 1, shown_ + 2 * most_rows_);
@@ -361,24 +364,44 @@ public:
         }
         if (size_ > 1)  // alone, the caller plots straight onto the screen
             for (auto& p : me.plots) p.reserve(voxels);
-        const std::size_t r0 = static_cast<std::size_t>(wk_.gr) * i / team_.size();
-        const std::size_t r1 = static_cast<std::size_t>(wk_.gr) * (i + 1) / team_.size();
-        if (wk_.sm.numbers == precision::fix13) {
-            prepare_grid_rows(wk_, wk_.fix, r0, r1);
-        } else {
-            prepare_grid_rows(wk_, wk_.f64, r0, r1);
-        }
+        me.ready.store(true, std::memory_order_release);
     }
 
-    // The second job: the caller leads, the others follow. However the caller leaves (by the
-    // last slice, a stop or an exception), the walk ends: the others stop taking pieces.
+    // Then the first steps, in bands of rows of the grids taken by whichever thread comes
+    // (so that the memory they touch first is spread over the team); returns once all are
+    // made, or false if the walk ended before. A thread the system starts late finds the
+    // bands made and walks: as one job of its own, with all threads waiting for the last
+    // one, the set-up held the whole team up for a thread without a processor.
+    bool make_grids() {
+        for (int b; (b = next_band_.fetch_add(1, std::memory_order_relaxed)) < bands_;) {
+            const std::size_t r0 = static_cast<std::size_t>(wk_.gr) * b / bands_;
+            const std::size_t r1 = static_cast<std::size_t>(wk_.gr) * (b + 1) / bands_;
+            if (wk_.sm.numbers == precision::fix13) {
+                prepare_grid_rows(wk_, wk_.fix, r0, r1);
+            } else {
+                prepare_grid_rows(wk_, wk_.f64, r0, r1);
+            }
+            bands_done_.fetch_add(1, std::memory_order_release);
+        }
+        for (int spin = 0; bands_done_.load(std::memory_order_acquire) < bands_; relax(spin++))
+            if (team_.failed() || dealer_.over()) return false;
+        return true;
+    }
+
+    // The job: the caller leads, the others follow. However the caller leaves (by the last
+    // slice, a stop or an exception), the walk ends: the others stop taking pieces.
     void walk_slices(unsigned i) {
-        if (i != 0) return follow(members_[i]);
+        if (i != 0) {
+            set_up(i);
+            if (make_grids()) follow(members_[i]);
+            return;
+        }
         struct ending {
             row_dealer& dealer;
             ~ending() { dealer.end(); }
         } end{dealer_};
-        lead(members_[0]);
+        set_up(0);
+        if (make_grids()) lead(members_[0]);
     }
 
     // Whether every slice is on the screen and reported: the caller's, after the team's job.
@@ -470,6 +493,10 @@ private:
         return c < n && m.claimed.compare_exchange_strong(c, n, std::memory_order_acq_rel);
     }
     void put_notes(member& m, int n) {
+        if (!m.ready.load(std::memory_order_acquire)) {  // a member not set up has no notes
+            put_.fetch_add(1, std::memory_order_release);
+            return;
+        }
         const auto z = static_cast<std::int16_t>(wk_.z_of(n));
         const int at = dealer_.place(n);
         for (const plot p : m.plots[at]) {
@@ -485,7 +512,7 @@ private:
         put_.fetch_add(1, std::memory_order_release);
     }
 
-    walk& wk_;  // written only in set_up: each thread its band of the grids' rows
+    walk& wk_;  // written only in make_grids: each band of the grids' rows by one thread
     screen& s_;
     workers& team_;
     const slice_done& done_;
@@ -499,6 +526,10 @@ private:
     // members' notes of it are there.
     alignas(64) std::atomic<int> putting_{-1};
     alignas(64) std::atomic<int> put_{0};
+    // The bands of the grids: the next to take, how many are made.
+    const int bands_ = 4 * size_;
+    alignas(64) std::atomic<int> next_band_{0};
+    alignas(64) std::atomic<int> bands_done_{0};
     bool complete_ = true;
 };
 
@@ -550,8 +581,6 @@ bool render(const sampling& sm, screen& s, workers& team, const slice_done& done
     if (o.order == slice_order::front_first) wk.cover = &cover.emplace(wk.proj);
 
     team_walk tw(wk, s, team, done, o);
-    auto set_up = [&](unsigned i) { tw.set_up(i); };
-    team.run(set_up);
     // What a thread throws ends the walk and comes out of run.
     auto walk_slices = [&](unsigned i) { tw.walk_slices(i); };
     team.run(walk_slices);
