@@ -163,10 +163,10 @@ rgbf shade(const surface& s, rgbf albedo, const lighting& l) {
     const double open = s.open;
     const double diffuse = 0.95 * key * (0.45 + 0.55 * open) + 0.22 * fill * open + 0.32 * sky * open * open;
     vec3 h = unit({l.key[0] + l.back[0], l.key[1] + l.back[1], l.key[2] + l.back[2]});
-    const double spec = 0.16 * std::pow(std::max(0.0, dot(s.normal, h)), 40.0) * s.lit;
+    const double gloss = 0.16 * std::pow(std::max(0.0, dot(s.normal, h)), 40.0) * s.lit;
     // Dust (voxels with few solid ones around them) is drawn dimmer than the body.
     const double dim = 0.3 + 0.7 * s.company;
-    const auto f = [&](float a) { return static_cast<float>((a * diffuse + spec) * dim); };
+    const auto f = [&](float a) { return static_cast<float>((a * diffuse + gloss) * dim); };
     return {f(albedo.r), f(albedo.g), f(albedo.b)};
 }
 
