@@ -22,6 +22,7 @@
 #include "files/target.hpp"
 #include "files/replace_file.hpp"
 #include "picture/palette.hpp"
+#include "files/png_failure.hpp"
 #include "terminal/prompt_line.hpp"
 
 namespace fourd {
@@ -29,21 +30,6 @@ namespace {
 
 png_byte eight(int v) { return static_cast<png_byte>(eight_bits(v)); }
 
-// libpng's own handlers would write to stderr; the failure is reported once, by finish,
-// with libpng's text kept here.
-struct png_failure {
-    char text[200] = "";
-};
-
-void on_png_error(png_structp png, png_const_charp text) {
-    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
-    if (f && text) {
-        std::strncpy(f->text, text, sizeof f->text - 1);
-        f->text[sizeof f->text - 1] = '\0';
-    }
-    png_longjmp(png, 1);
-}
-void on_png_warning(png_structp, png_const_charp) {}
 
 // Writes the picture to an open stream; false on failure, with libpng's text, when it
 // has one, in failure (which lives outside this function: what changes between setjmp

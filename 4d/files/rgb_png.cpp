@@ -6,29 +6,17 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "files/png_failure.hpp"
 #include "files/png_file.hpp"
 #include "files/replace_file.hpp"
 
 namespace fourd {
 namespace {
 
-struct png_failure {
-    char text[200] = "";
-};
-
-void on_error(png_structp png, png_const_charp text) {
-    auto* f = static_cast<png_failure*>(png_get_error_ptr(png));
-    if (f && text) {
-        std::strncpy(f->text, text, sizeof f->text - 1);
-        f->text[sizeof f->text - 1] = '\0';
-    }
-    png_longjmp(png, 1);
-}
-void on_warning(png_structp, png_const_charp) {}
 
 // Nothing here may need a destructor: a longjmp passes this frame.
 bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, png_failure& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
