@@ -3,6 +3,9 @@
 // view. The view is all that decides the picture: the entries and the settings. With
 // --frames it makes an animation of many views instead (animate.hpp).
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <exception>
 #include <iostream>
@@ -225,6 +228,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // One heap for all threads. glibc gives each thread that allocates an arena of its own:
+    // a 128 MB reservation, then a protection change for every step it grows, each under the
+    // lock of the address space that every page fault of the other threads takes too. The
+    // team's members allocate only their buffers, once per walk; the fifteen arenas cost a
+    // picture on fifteen threads about 5 % of the whole command.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Whatever fails ends the run with one line and status 1; the displays have cleaned
     // up on the way out (no file half written, no progress line left).
     try {
