@@ -65,6 +65,31 @@ TEST(Workers, EveryMemberRunsEachJobOnce) {
     }
 }
 
+// The members make each other while the caller goes on: a job given at once, before most of
+// them are there, still runs once on every member, each on a thread of its own; and a team
+// ended before its first job, or right after it, waits for the members still being made.
+TEST(Workers, AJobGivenBeforeTheMembersAreMadeRunsOnceOnEach) {
+    for (const unsigned size : {2u, 3u, 7u, 15u, 16u, 33u}) {
+        for (int round = 0; round < 20; ++round) {
+            workers team(size);
+            ASSERT_EQ(team.size(), size);
+            std::vector<std::atomic<int>> calls(size);
+            std::vector<std::thread::id> on(size);
+            auto note = [&](unsigned i) {
+                calls[i].fetch_add(1);
+                on[i] = std::this_thread::get_id();
+            };
+            team.run(note);
+            std::vector<std::thread::id> distinct = on;
+            std::sort(distinct.begin(), distinct.end());
+            EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), size) << size;
+            EXPECT_EQ(on[0], std::this_thread::get_id());
+            for (unsigned i = 0; i < size; ++i) ASSERT_EQ(calls[i].load(), 1) << size << " " << i;
+        }
+        for (int round = 0; round < 20; ++round) workers unused(size);
+    }
+}
+
 TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {
     using namespace std::chrono_literals;
     for (const unsigned size : {1u, 2u, 5u}) {

@@ -72,6 +72,7 @@ unsigned processor_count() {
 workers::workers(unsigned count) {
     const std::vector<int> cpus = allowed_processors();
     if (count == 0) count = processor_count();
+    count_ = count;
 #if defined(__linux__)
     if (count > 1 && count <= cpus.size() && count <= placed_most) {
         // From the processor the caller is on: it likely has that one to itself.
@@ -82,45 +83,90 @@ workers::workers(unsigned count) {
             places_.push_back(cpus[(first + i) % cpus.size()]);
     }
 #endif
-    starts_.reserve(count - 1);
-    threads_.reserve(count - 1);
+    starts_.resize(count - 1);
+    for (unsigned i = 1; i < count; ++i) starts_[i - 1] = {this, i};
+    threads_.resize(count - 1);
+    made_.resize(count - 1, 0);
+    callers_ = make_members(0);
+}
+
+namespace {
+
+// The members member i makes: the caller member 1, member i members 2i and 2i + 1. In the
+// browser the caller makes all: a thread made by another waits there for the page's main
+// thread.
+std::vector<unsigned> made_by(unsigned i, unsigned count) {
+    std::vector<unsigned> r;
+#if defined(__EMSCRIPTEN__)
+    if (i == 0)
+        for (unsigned k = 1; k < count; ++k) r.push_back(k);
+#else
+    if (i == 0) {
+        if (count > 1) r.push_back(1);
+    } else {
+        for (const unsigned k : {2 * i, 2 * i + 1})
+            if (k < count) r.push_back(k);
+    }
+#endif
+    return r;
+}
+
+}  // namespace
+
+std::vector<unsigned> workers::make_members(unsigned index) {
+    std::vector<unsigned> mine{index};
+    const std::vector<unsigned> children = made_by(index, count_);
+    if (children.empty()) return mine;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stack_size);
 #if defined(__linux__)  // WebAssembly has no pages to protect (and without threads no call for it)
     pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 #endif
-    for (unsigned i = 1; i < count; ++i) {
-        starts_.push_back({this, i});
-        pthread_t t;
+    for (const unsigned c : children) {
 #if defined(__linux__)
         if (!places_.empty()) {
-            const cpu_set_t place = only(places_[i]);
+            const cpu_set_t place = only(places_[c]);
             pthread_attr_setaffinity_np(&attr, sizeof place, &place);
         }
 #endif
-        // Without a thread the team is only smaller.
-        if (pthread_create(&t, &attr, &workers::begin, &starts_.back()) != 0) break;
-        threads_.push_back(t);
+        if (pthread_create(&threads_[c - 1], &attr, &workers::begin, &starts_[c - 1]) == 0) {
+            made_[c - 1] = 1;
+            if (settled_.fetch_add(1, std::memory_order_release) + 2 == count_) settled_.notify_all();
+        } else {
+            stand_in_for(c, mine);
+        }
     }
     pthread_attr_destroy(&attr);
+    return mine;
+}
+
+// Member c could not be made: its maker makes its calls, and those of the members c would
+// have made.
+void workers::stand_in_for(unsigned c, std::vector<unsigned>& mine) {
+    mine.push_back(c);
+    if (settled_.fetch_add(1, std::memory_order_release) + 2 == count_) settled_.notify_all();
+    for (const unsigned k : made_by(c, count_)) stand_in_for(k, mine);
 }
 
 workers::~workers() {
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    for (pthread_t t : threads_) pthread_join(t, nullptr);
+    // Members still making others finish that first.
+    wait_until(settled_, [this](unsigned n) { return n + 1 == count_; });
+    for (std::size_t i = 0; i < threads_.size(); ++i)
+        if (made_[i]) pthread_join(threads_[i], nullptr);
 }
 
 void* workers::begin(void* s) {
     const start& st = *static_cast<const start*>(s);
-    st.team->serve(st.index);
+    st.team->serve(st.team->make_members(st.index));
     return nullptr;
 }
 
 void workers::run_raw(entry fn, void* ctx) {
-    if (threads_.empty()) {
+    if (count_ == 1) {
         fn(ctx, 0);
         return;
     }
@@ -148,10 +194,10 @@ void workers::run_raw(entry fn, void* ctx) {
 void workers::run_placed(entry fn, void* ctx) noexcept {
     fn_ = fn;
     ctx_ = ctx;
-    pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
+    pending_.store(count_ - static_cast<unsigned>(callers_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    call(0);
+    for (const unsigned i : callers_) call(i);
     wait_until(pending_, [](unsigned p) { return p == 0; });
 }
 
@@ -167,7 +213,7 @@ void workers::call(unsigned index) noexcept {
     }
 }
 
-void workers::serve(unsigned index) {
+void workers::serve(const std::vector<unsigned>& mine) {
     // Until the first job the thread sleeps: spinning threads slow down the start of
     // the ones after them.
     generation_.wait(0, std::memory_order_acquire);
@@ -175,8 +221,9 @@ void workers::serve(unsigned index) {
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
-        call(index);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        for (const unsigned i : mine) call(i);
+        const auto n = static_cast<unsigned>(mine.size());
+        if (pending_.fetch_sub(n, std::memory_order_acq_rel) == n) pending_.notify_one();
     }
 }
 
