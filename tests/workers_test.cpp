@@ -90,6 +90,34 @@ TEST(Workers, AJobGivenBeforeTheMembersAreMadeRunsOnceOnEach) {
     }
 }
 
+// The threads of this process, as the system lists them.
+int threads_of_this_process() {
+    int n = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) n = std::stoi(line.substr(8));
+    return n;
+}
+
+// end() lets the threads go before the team is destroyed (the caller writes a file
+// meanwhile).
+TEST(Workers, AnEndedTeamsThreadsLeaveBeforeItIsDestroyed) {
+    const int before = threads_of_this_process();
+    ASSERT_GT(before, 0);
+    for (const bool with_job : {false, true}) {
+        workers team(6);
+        std::atomic<unsigned> calls{0};
+        auto count = [&](unsigned) { calls.fetch_add(1); };
+        if (with_job) team.run(count);
+        EXPECT_EQ(calls.load(), with_job ? 6u : 0u);
+        team.end();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (threads_of_this_process() != before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(threads_of_this_process(), before) << (with_job ? "after a job" : "without a job");
+    }
+}
+
 TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {
     using namespace std::chrono_literals;
     for (const unsigned size : {1u, 2u, 5u}) {

@@ -149,10 +149,15 @@ void workers::stand_in_for(unsigned c, std::vector<unsigned>& mine) {
     for (const unsigned k : made_by(c, count_)) stand_in_for(k, mine);
 }
 
-workers::~workers() {
+void workers::end() {
+    if (stop_) return;
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
+}
+
+workers::~workers() {
+    end();
     // Members still making others finish that first.
     wait_until(settled_, [this](unsigned n) { return n + 1 == count_; });
     for (std::size_t i = 0; i < threads_.size(); ++i)

@@ -37,6 +37,11 @@ public:
 
     unsigned size() const { return count_; }
 
+    // Lets the members leave, while no job runs and none will: their threads end while the
+    // caller goes on (the last picture's file is written meanwhile); the destructor then
+    // only waits for them.
+    void end();
+
     // Calls job(i) once for every i < size(), i = 0 on the calling thread, and returns
     // when all calls have returned; what they wrote is then visible to the caller. When
     // calls throw, run still waits for all of them, then throws the exception thrown
