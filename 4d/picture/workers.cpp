@@ -83,70 +83,86 @@ workers::workers(unsigned count) {
             places_.push_back(cpus[(first + i) % cpus.size()]);
     }
 #endif
+    // All that the members write is made here: a thread of the team must not throw.
     starts_.resize(count - 1);
     for (unsigned i = 1; i < count; ++i) starts_[i - 1] = {this, i};
     threads_.resize(count - 1);
     made_.resize(count - 1, 0);
-    callers_ = make_members(0);
+    lost_.resize(count, 0);
+    callers_.reserve(count);
+    callers_.push_back(0);
+    make_members(0);
 }
 
 namespace {
 
-// The members member i makes: the caller member 1, member i members 2i and 2i + 1. In the
-// browser the caller makes all: a thread made by another waits there for the page's main
-// thread.
-std::vector<unsigned> made_by(unsigned i, unsigned count) {
-    std::vector<unsigned> r;
 #if defined(__EMSCRIPTEN__)
-    if (i == 0)
-        for (unsigned k = 1; k < count; ++k) r.push_back(k);
+// In the browser the caller makes all: a thread made by another waits there for the page's
+// main thread.
+constexpr bool members_make_members = false;
 #else
-    if (i == 0) {
-        if (count > 1) r.push_back(1);
-    } else {
-        for (const unsigned k : {2 * i, 2 * i + 1})
-            if (k < count) r.push_back(k);
-    }
+constexpr bool members_make_members = true;
 #endif
-    return r;
+
+// The members member i makes, first ... last (none if first > last): the caller member 1,
+// member i members 2i and 2i + 1.
+void made_by(unsigned i, unsigned count, unsigned& first, unsigned& last) {
+    if (!members_make_members) {
+        first = 1;
+        last = i == 0 ? count - 1 : 0;
+    } else {
+        first = i == 0 ? 1 : 2 * i;
+        last = std::min(count - 1, i == 0 ? 1 : 2 * i + 1);
+    }
+}
+
+// Calls f(k) for member c and all members it would make, and they in turn: of the members
+// made so, those from c 2^d to c 2^d + 2^d - 1 for d = 0, 1, ...
+template <class F>
+void made_from(unsigned c, unsigned count, F&& f) {
+    if (!members_make_members) {
+        f(c);
+        return;
+    }
+    for (unsigned lo = c, width = 1; lo < count; lo *= 2, width *= 2)
+        for (unsigned k = lo; k < std::min(count, lo + width); ++k) f(k);
 }
 
 }  // namespace
 
-std::vector<unsigned> workers::make_members(unsigned index) {
-    std::vector<unsigned> mine{index};
-    const std::vector<unsigned> children = made_by(index, count_);
-    if (children.empty()) return mine;
+void workers::make_members(unsigned index) {
+    unsigned first = 0, last = 0;
+    made_by(index, count_, first, last);
+    if (first > last) return;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stack_size);
 #if defined(__linux__)  // WebAssembly has no pages to protect (and without threads no call for it)
     pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 #endif
-    for (const unsigned c : children) {
+    for (unsigned c = first; c <= last; ++c) {
 #if defined(__linux__)
         if (!places_.empty()) {
             const cpu_set_t place = only(places_[c]);
             pthread_attr_setaffinity_np(&attr, sizeof place, &place);
         }
 #endif
+        unsigned settled = 1;
         if (pthread_create(&threads_[c - 1], &attr, &workers::begin, &starts_[c - 1]) == 0) {
             made_[c - 1] = 1;
-            if (settled_.fetch_add(1, std::memory_order_release) + 2 == count_) settled_.notify_all();
         } else {
-            stand_in_for(c, mine);
+            // Its maker makes its calls, and those of the members it would have made.
+            settled = 0;
+            made_from(c, count_, [&](unsigned k) {
+                ++settled;
+                if (index == 0) callers_.push_back(k);
+            });
+            if (index != 0) lost_[index] |= static_cast<unsigned char>(1u << (c - first));
         }
+        if (settled_.fetch_add(settled, std::memory_order_release) + settled + 1 == count_)
+            settled_.notify_all();
     }
     pthread_attr_destroy(&attr);
-    return mine;
-}
-
-// Member c could not be made: its maker makes its calls, and those of the members c would
-// have made.
-void workers::stand_in_for(unsigned c, std::vector<unsigned>& mine) {
-    mine.push_back(c);
-    if (settled_.fetch_add(1, std::memory_order_release) + 2 == count_) settled_.notify_all();
-    for (const unsigned k : made_by(c, count_)) stand_in_for(k, mine);
 }
 
 void workers::end() {
@@ -166,7 +182,8 @@ workers::~workers() {
 
 void* workers::begin(void* s) {
     const start& st = *static_cast<const start*>(s);
-    st.team->serve(st.team->make_members(st.index));
+    st.team->make_members(st.index);
+    st.team->serve(st.index);
     return nullptr;
 }
 
@@ -218,7 +235,7 @@ void workers::call(unsigned index) noexcept {
     }
 }
 
-void workers::serve(const std::vector<unsigned>& mine) {
+void workers::serve(unsigned index) {
     // Until the first job the thread sleeps: spinning threads slow down the start of
     // the ones after them.
     generation_.wait(0, std::memory_order_acquire);
@@ -226,8 +243,19 @@ void workers::serve(const std::vector<unsigned>& mine) {
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
-        for (const unsigned i : mine) call(i);
-        const auto n = static_cast<unsigned>(mine.size());
+        // Its own call, then those of the members it could not make.
+        unsigned n = 0;
+        const auto one = [&](unsigned k) {
+            call(k);
+            ++n;
+        };
+        one(index);
+        if (lost_[index]) {
+            unsigned first = 0, last = 0;
+            made_by(index, count_, first, last);
+            for (unsigned c = first; c <= last; ++c)
+                if (lost_[index] >> (c - first) & 1) made_from(c, count_, one);
+        }
         if (pending_.fetch_sub(n, std::memory_order_acq_rel) == n) pending_.notify_one();
     }
 }

@@ -64,11 +64,10 @@ private:
     void run_raw(entry fn, void* ctx);
     void run_placed(entry fn, void* ctx) noexcept;
     void call(unsigned index) noexcept;
-    // Makes the members member `index` makes; returns the members whose calls it makes
-    // itself, its own first.
-    std::vector<unsigned> make_members(unsigned index);
-    void stand_in_for(unsigned index, std::vector<unsigned>& mine);
-    void serve(const std::vector<unsigned>& mine);
+    // Makes the members member `index` makes; notes those it could not make, whose calls
+    // it then makes itself.
+    void make_members(unsigned index);
+    void serve(unsigned index);
     static void* begin(void* s);
 
     unsigned count_ = 1;
@@ -79,6 +78,9 @@ private:
     std::vector<unsigned char> made_;
     std::atomic<unsigned> settled_{0};  // members made or stood in for
     std::vector<unsigned> callers_;     // the calls the caller makes, its own (0) first
+    // Of member i (not the caller), bit k: it could not make the k-th member it makes. Its
+    // own.
+    std::vector<unsigned char> lost_;
     // Member i runs on processor places_[i] while a job runs: with a small team Linux
     // (6.1 and 6.18 seen) often puts a thread it wakes next to the one that woke it and
     // leaves a processor idle for many milliseconds. Empty for large teams and teams larger than
