@@ -102,6 +102,7 @@ int threads_of_this_process() {
 // end() lets the threads go before the team is destroyed (the caller writes a file
 // meanwhile).
 TEST(Workers, AnEndedTeamsThreadsLeaveBeforeItIsDestroyed) {
+    { workers first(2); }  // ThreadSanitizer starts a thread of its own with the first one
     const int before = threads_of_this_process();
     ASSERT_GT(before, 0);
     for (const bool with_job : {false, true}) {
