@@ -4,7 +4,7 @@
 // whole team is done with the job.
 //
 // The members start each other: the caller makes member 1 and goes on, member i makes
-// members 2i and 2i + 1 before it serves. So the caller does not wait for the others to be
+// members 2i and 2i + 1 before it serves (in the browser the caller makes all). So the caller does not wait for the others to be
 // made (about 60 microseconds each on a virtual machine, 0.8 ms for a team of 15), and a job
 // may begin before all of them are there: a member made late finds the job and joins it,
 // and the job is not over before every member has run it. A member that cannot be made is
