@@ -3,6 +3,9 @@
 // view. The view is all that decides the picture: the entries and the settings. With
 // --frames it makes an animation of many views instead (animate.hpp).
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <exception>
 #include <iostream>
@@ -191,19 +194,18 @@ int run(int argc, char** argv) {
 
     // One team for the whole run: the first picture and, in the window, every one after it.
     // For a file it ends with the picture: its threads would only spin while the file is
-    // written.
+    // written, so they leave meanwhile.
     // A file gets the threads its picture is worth; the window all, for the pictures after it.
     // The body's files need every voxel: all threads for them.
     const bool body_wanted = body_files.volume || body_files.mesh;
-    std::optional<workers> team(std::in_place, target && !body_wanted && opts.threads == 0 ? threads_worth(sm)
-                                                                                           : opts.threads);
+    workers team(target && !body_wanted && opts.threads == 0 ? threads_worth(sm) : opts.threads);
 
     // The body to files, and the picture, if one is asked for, from the same counts.
-    if (body_wanted) return write_body(opts, v, sm, *team, body_files, target);
+    if (body_wanted) return write_body(opts, v, sm, team, body_files, target);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
-                                  : open_explorer(v, *team, opts.reference ? reference_walk() : fast_walk());
+                                  : open_explorer(v, team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
     screen s;
     if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
@@ -214,10 +216,10 @@ int run(int argc, char** argv) {
     const auto slice = [&](int z) { return shown.d->slice_done(s, z, sm.gr()); };
     const bool complete =
         opts.reference ? traverse(sm, s, slice)
-                       : render(sm, s, *team, slice, render_limits{},
+                       : render(sm, s, team, slice, render_limits{},
                                 // A file shows only the finished picture.
                                 opts.png ? slice_order::front_first : slice_order::back_first);
-    if (target) team.reset();
+    if (target) team.end();
     if (!complete) return 0;
     return shown.d->finish(s);
 }
@@ -225,6 +227,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // One heap for all threads. glibc gives each thread that allocates an arena of its own:
+    // a 128 MB reservation, then a protection change for every step it grows, each under the
+    // lock of the address space that every page fault of the other threads takes too. The
+    // team's members allocate only their buffers, once per walk; the fifteen arenas cost a
+    // picture on fifteen threads about 5 % of the whole command.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Whatever fails ends the run with one line and status 1; the displays have cleaned
     // up on the way out (no file half written, no progress line left).
     try {

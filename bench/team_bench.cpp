@@ -1,6 +1,8 @@
-// The team's own cost, apart from any picture: making a team of threads, its first job (the
-// threads sleep until then and must be woken), a further job (they spin between jobs) and
-// ending it (waking and joining every thread). The jobs do nothing; means of many teams.
+// The team's own cost, apart from any picture: making a team of threads (the caller's part:
+// it makes one member, the members make the others), its first job (it ends once every
+// member is made and has run it; members made earlier sleep until then and must be woken),
+// both together (what a picture waits for at most), a further job (they spin between jobs)
+// and ending it (waking and joining every thread). The jobs do nothing; means of many teams.
 //
 //   team_bench [--threads N] [--teams N]
 #include <chrono>
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
         next += ms(t2, t3);
         end += ms(t3, t4);
     }
-    std::printf("team of %u threads, means of %d teams, ms: make %.3f, first job %.3f, next job %.3f, "
-                "end %.3f\n",
-                size, teams, make / teams, first / teams, next / teams, end / teams);
+    std::printf("team of %u threads, means of %d teams, ms: make %.3f, first job %.3f, both %.3f, "
+                "next job %.3f, end %.3f\n",
+                size, teams, make / teams, first / teams, (make + first) / teams, next / teams,
+                end / teams);
     return 0;
 }

@@ -65,6 +65,60 @@ TEST(Workers, EveryMemberRunsEachJobOnce) {
     }
 }
 
+// The members make each other while the caller goes on: a job given at once, before most of
+// them are there, still runs once on every member, each on a thread of its own; and a team
+// ended before its first job, or right after it, waits for the members still being made.
+TEST(Workers, AJobGivenBeforeTheMembersAreMadeRunsOnceOnEach) {
+    for (const unsigned size : {2u, 3u, 7u, 15u, 16u, 33u}) {
+        for (int round = 0; round < 20; ++round) {
+            workers team(size);
+            ASSERT_EQ(team.size(), size);
+            std::vector<std::atomic<int>> calls(size);
+            std::vector<std::thread::id> on(size);
+            auto note = [&](unsigned i) {
+                calls[i].fetch_add(1);
+                on[i] = std::this_thread::get_id();
+            };
+            team.run(note);
+            std::vector<std::thread::id> distinct = on;
+            std::sort(distinct.begin(), distinct.end());
+            EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), size) << size;
+            EXPECT_EQ(on[0], std::this_thread::get_id());
+            for (unsigned i = 0; i < size; ++i) ASSERT_EQ(calls[i].load(), 1) << size << " " << i;
+        }
+        for (int round = 0; round < 20; ++round) workers unused(size);
+    }
+}
+
+// The threads of this process, as the system lists them.
+int threads_of_this_process() {
+    int n = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) n = std::stoi(line.substr(8));
+    return n;
+}
+
+// end() lets the threads go before the team is destroyed (the caller writes a file
+// meanwhile).
+TEST(Workers, AnEndedTeamsThreadsLeaveBeforeItIsDestroyed) {
+    { workers first(2); }  // ThreadSanitizer starts a thread of its own with the first one
+    const int before = threads_of_this_process();
+    ASSERT_GT(before, 0);
+    for (const bool with_job : {false, true}) {
+        workers team(6);
+        std::atomic<unsigned> calls{0};
+        auto count = [&](unsigned) { calls.fetch_add(1); };
+        if (with_job) team.run(count);
+        EXPECT_EQ(calls.load(), with_job ? 6u : 0u);
+        team.end();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (threads_of_this_process() != before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(threads_of_this_process(), before) << (with_job ? "after a job" : "without a job");
+    }
+}
+
 TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {
     using namespace std::chrono_literals;
     for (const unsigned size : {1u, 2u, 5u}) {

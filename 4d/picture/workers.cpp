@@ -72,6 +72,7 @@ unsigned processor_count() {
 workers::workers(unsigned count) {
     const std::vector<int> cpus = allowed_processors();
     if (count == 0) count = processor_count();
+    count_ = count;
 #if defined(__linux__)
     if (count > 1 && count <= cpus.size() && count <= placed_most) {
         // From the processor the caller is on: it likely has that one to itself.
@@ -82,45 +83,112 @@ workers::workers(unsigned count) {
             places_.push_back(cpus[(first + i) % cpus.size()]);
     }
 #endif
-    starts_.reserve(count - 1);
-    threads_.reserve(count - 1);
+    // All that the members write is made here: a thread of the team must not throw.
+    starts_.resize(count - 1);
+    for (unsigned i = 1; i < count; ++i) starts_[i - 1] = {this, i};
+    threads_.resize(count - 1);
+    made_.resize(count - 1, 0);
+    lost_.resize(count, 0);
+    callers_.reserve(count);
+    callers_.push_back(0);
+    make_members(0);
+}
+
+namespace {
+
+#if defined(__EMSCRIPTEN__)
+// In the browser the caller makes all: a thread made by another waits there for the page's
+// main thread.
+constexpr bool members_make_members = false;
+#else
+constexpr bool members_make_members = true;
+#endif
+
+// The members member i makes, first ... last (none if first > last): the caller member 1,
+// member i members 2i and 2i + 1.
+void made_by(unsigned i, unsigned count, unsigned& first, unsigned& last) {
+    if (!members_make_members) {
+        first = 1;
+        last = i == 0 ? count - 1 : 0;
+    } else {
+        first = i == 0 ? 1 : 2 * i;
+        last = std::min(count - 1, i == 0 ? 1 : 2 * i + 1);
+    }
+}
+
+// Calls f(k) for member c and all members it would make, and they in turn: of the members
+// made so, those from c 2^d to c 2^d + 2^d - 1 for d = 0, 1, ...
+template <class F>
+void made_from(unsigned c, unsigned count, F&& f) {
+    if (!members_make_members) {
+        f(c);
+        return;
+    }
+    for (unsigned lo = c, width = 1; lo < count; lo *= 2, width *= 2)
+        for (unsigned k = lo; k < std::min(count, lo + width); ++k) f(k);
+}
+
+}  // namespace
+
+void workers::make_members(unsigned index) {
+    unsigned first = 0, last = 0;
+    made_by(index, count_, first, last);
+    if (first > last) return;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stack_size);
 #if defined(__linux__)  // WebAssembly has no pages to protect (and without threads no call for it)
     pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 #endif
-    for (unsigned i = 1; i < count; ++i) {
-        starts_.push_back({this, i});
-        pthread_t t;
+    for (unsigned c = first; c <= last; ++c) {
 #if defined(__linux__)
         if (!places_.empty()) {
-            const cpu_set_t place = only(places_[i]);
+            const cpu_set_t place = only(places_[c]);
             pthread_attr_setaffinity_np(&attr, sizeof place, &place);
         }
 #endif
-        // Without a thread the team is only smaller.
-        if (pthread_create(&t, &attr, &workers::begin, &starts_.back()) != 0) break;
-        threads_.push_back(t);
+        unsigned settled = 1;
+        if (pthread_create(&threads_[c - 1], &attr, &workers::begin, &starts_[c - 1]) == 0) {
+            made_[c - 1] = 1;
+        } else {
+            // Its maker makes its calls, and those of the members it would have made.
+            settled = 0;
+            made_from(c, count_, [&](unsigned k) {
+                ++settled;
+                if (index == 0) callers_.push_back(k);
+            });
+            if (index != 0) lost_[index] |= static_cast<unsigned char>(1u << (c - first));
+        }
+        if (settled_.fetch_add(settled, std::memory_order_release) + settled + 1 == count_)
+            settled_.notify_all();
     }
     pthread_attr_destroy(&attr);
 }
 
-workers::~workers() {
+void workers::end() {
+    if (stop_) return;
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    for (pthread_t t : threads_) pthread_join(t, nullptr);
+}
+
+workers::~workers() {
+    end();
+    // Members still making others finish that first.
+    wait_until(settled_, [this](unsigned n) { return n + 1 == count_; });
+    for (std::size_t i = 0; i < threads_.size(); ++i)
+        if (made_[i]) pthread_join(threads_[i], nullptr);
 }
 
 void* workers::begin(void* s) {
     const start& st = *static_cast<const start*>(s);
+    st.team->make_members(st.index);
     st.team->serve(st.index);
     return nullptr;
 }
 
 void workers::run_raw(entry fn, void* ctx) {
-    if (threads_.empty()) {
+    if (count_ == 1) {
         fn(ctx, 0);
         return;
     }
@@ -148,10 +216,10 @@ void workers::run_raw(entry fn, void* ctx) {
 void workers::run_placed(entry fn, void* ctx) noexcept {
     fn_ = fn;
     ctx_ = ctx;
-    pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
+    pending_.store(count_ - static_cast<unsigned>(callers_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    call(0);
+    for (const unsigned i : callers_) call(i);
     wait_until(pending_, [](unsigned p) { return p == 0; });
 }
 
@@ -175,8 +243,20 @@ void workers::serve(unsigned index) {
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
-        call(index);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        // Its own call, then those of the members it could not make.
+        unsigned n = 0;
+        const auto one = [&](unsigned k) {
+            call(k);
+            ++n;
+        };
+        one(index);
+        if (lost_[index]) {
+            unsigned first = 0, last = 0;
+            made_by(index, count_, first, last);
+            for (unsigned c = first; c <= last; ++c)
+                if (lost_[index] >> (c - first) & 1) made_from(c, count_, one);
+        }
+        if (pending_.fetch_sub(n, std::memory_order_acq_rel) == n) pending_.notify_one();
     }
 }
 

@@ -2,6 +2,14 @@
 // threads live as long as the team, so a walk pays for starting them only once. A job
 // that throws on any member reaches the caller as an exception of its own, once the
 // whole team is done with the job.
+//
+// The members start each other: the caller makes member 1 and goes on, member i makes
+// members 2i and 2i + 1 before it serves (in the browser the caller makes all). So the caller does not wait for the others to be
+// made (about 60 microseconds each on a virtual machine, 0.8 ms for a team of 15), and a job
+// may begin before all of them are there: a member made late finds the job and joins it,
+// and the job is not over before every member has run it. A member that cannot be made is
+// stood in for by its maker, which runs its calls (and those of the members it would have
+// made) after its own.
 #pragma once
 
 #include <pthread.h>
@@ -27,7 +35,12 @@ public:
     workers(const workers&) = delete;
     workers& operator=(const workers&) = delete;
 
-    unsigned size() const { return static_cast<unsigned>(threads_.size()) + 1; }
+    unsigned size() const { return count_; }
+
+    // Lets the members leave, while no job runs and none will: their threads end while the
+    // caller goes on (the last picture's file is written meanwhile); the destructor then
+    // only waits for them.
+    void end();
 
     // Calls job(i) once for every i < size(), i = 0 on the calling thread, and returns
     // when all calls have returned; what they wrote is then visible to the caller. When
@@ -51,11 +64,23 @@ private:
     void run_raw(entry fn, void* ctx);
     void run_placed(entry fn, void* ctx) noexcept;
     void call(unsigned index) noexcept;
+    // Makes the members member `index` makes; notes those it could not make, whose calls
+    // it then makes itself.
+    void make_members(unsigned index);
     void serve(unsigned index);
     static void* begin(void* s);
 
-    std::vector<start> starts_;
+    unsigned count_ = 1;
+    std::vector<start> starts_;  // of member i at i - 1, set before member 1 is made
+    // Of member i at i - 1, written by its maker before it counts it in settled_; read by
+    // the destructor once all are.
     std::vector<pthread_t> threads_;
+    std::vector<unsigned char> made_;
+    std::atomic<unsigned> settled_{0};  // members made or stood in for
+    std::vector<unsigned> callers_;     // the calls the caller makes, its own (0) first
+    // Of member i (not the caller), bit k: it could not make the k-th member it makes. Its
+    // own.
+    std::vector<unsigned char> lost_;
     // Member i runs on processor places_[i] while a job runs: with a small team Linux
     // (6.1 and 6.18 seen) often puts a thread it wakes next to the one that woke it and
     // leaves a processor idle for many milliseconds. Empty for large teams and teams larger than
@@ -64,7 +89,7 @@ private:
     // Written by the caller only while no job runs; published by generation_.
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
-    bool stop_ = false;
+    bool stop_ = false;  // read by a member made late: published by generation_ too
     // The first exception of the job now running; written once, by the call that set
     // failed_, and read by the caller after the job.
     std::exception_ptr failure_;
