@@ -135,34 +135,44 @@ TEST(SolidBody, IsTheSameBodyOnEveryTeam) {
     }
 }
 
-// Every block within an empty block's clearance is empty, and one more would reach a block
-// that is not (unless the clearance is the most there is).
-TEST(SolidBody, TheClearanceOfAnEmptyBlockIsTheEmptySpaceAroundIt) {
+// Every cell of 4^3 within an empty cell's clearance is empty, and one more would reach a
+// cell with a solid voxel (unless the clearance is the most there is); a cell with one has
+// none.
+TEST(SolidBody, TheClearanceOfAnEmptyCellIsTheEmptySpaceAroundIt) {
     for (const std::string& text : bodies) {
         SCOPED_TRACE(text);
-        const solid_body b = body_of(sampling_of_text(text));
+        const sampling sm = sampling_of_text(text);
+        const solid_body b = body_of(sm);
         const body_extent e = b.extent();
-        const int n[3] = {(e.nx + 7) / 8, (e.ny + 7) / 8, (e.nz + 7) / 8};
-        // Whether all blocks within r of (i, j, k) are empty (those beyond the cube are).
+        const std::vector<std::int16_t> all = dense_counts(sm);
+        const int n[3] = {(e.nx + 3) / 4, (e.ny + 3) / 4, (e.nz + 3) / 4};
+        // Whether cell (i, j, k) holds a solid voxel, from the stream's counts.
+        std::vector<char> solid(static_cast<std::size_t>(n[0]) * n[1] * n[2], 0);
+        for (int k = 0; k < e.nz; ++k)
+            for (int j = 0; j < e.ny; ++j)
+                for (int i = 0; i < e.nx; ++i)
+                    if (all[(static_cast<std::size_t>(k) * e.ny + j) * e.nx + i] >= sm.outskin)
+                        solid[(static_cast<std::size_t>(k / 4) * n[1] + j / 4) * n[0] + i / 4] = 1;
+        // Whether all cells within r of (i, j, k) are empty (those beyond the cube are).
         const auto empty_within = [&](int i, int j, int k, int r) {
             for (int c = std::max(0, k - r); c <= std::min(n[2] - 1, k + r); ++c)
                 for (int bb = std::max(0, j - r); bb <= std::min(n[1] - 1, j + r); ++bb)
                     for (int a = std::max(0, i - r); a <= std::min(n[0] - 1, i + r); ++a)
-                        if (b.kind_of_block(a, bb, c) != block_kind::empty) return false;
+                        if (solid[(static_cast<std::size_t>(c) * n[1] + bb) * n[0] + a]) return false;
             return true;
         };
         int wrong = 0, wide = 0;
         for (int k = 0; k < n[2]; ++k)
             for (int j = 0; j < n[1]; ++j)
                 for (int i = 0; i < n[0]; ++i) {
-                    const int c = b.clearance(i, j, k);
-                    if (b.kind_of_block(i, j, k) != block_kind::empty) {
+                    const int c = b.cell_clearance(i, j, k);
+                    if (solid[(static_cast<std::size_t>(k) * n[1] + j) * n[0] + i]) {
                         if (c != 0 && ++wrong < 5) ADD_FAILURE() << "not empty " << i << "," << j << "," << k;
                         continue;
                     }
-                    wide += c > 1;
-                    const bool right = empty_within(i, j, k, c) &&
-                                       (c == solid_body::most_clearance || !empty_within(i, j, k, c + 1));
+                    wide += c > 2;
+                    const bool right = c > 0 && empty_within(i, j, k, c - 1) &&
+                                       (c - 1 == solid_body::most_clearance || !empty_within(i, j, k, c));
                     if (!right && ++wrong < 5) ADD_FAILURE() << i << "," << j << "," << k << ": " << c;
                 }
         EXPECT_EQ(wrong, 0);
