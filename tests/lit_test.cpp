@@ -708,7 +708,10 @@ TEST(RenderLit, FastEqualsReferenceInDustToTheCubesFarSides) {
     workers three(3), many(8);
     for (const auto& [yaw, pitch, lens, transparent, size] :
          {std::tuple{-135.0, -35.26, 0.0, true, canvas{31, 57}}, {180.0, 0.0, 0.0, false, canvas{64, 48}},
-          {-100.0, -60.0, 70.0, true, canvas{50, 44}}}) {
+          {-100.0, -60.0, 70.0, true, canvas{50, 44}},
+          // Large enough for the fast renderer's threads to meet a voxel again many rays later,
+          // and for voxels to share places in what they keep.
+          {-135.0, -35.26, 0.0, false, canvas{400, 300}}, {60.0, 20.0, 50.0, false, canvas{300, 400}}}) {
         SCOPED_TRACE(std::to_string(yaw) + "," + std::to_string(pitch));
         lit_request r;
         r.settings = turned(yaw, pitch, lens);
