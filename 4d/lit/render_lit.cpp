@@ -60,7 +60,7 @@ struct afresh {
 // earlier one's place. They are the numbers the reference computes afresh.
 class kept {
 public:
-    kept() : gradients_(1u << 12), surfaces_(1u << 10) {}
+    kept() : gradients_(1u << 13), surfaces_(1u << 11) {}
 
     template <class Trace>
     surface surface_at(const frame& f, const voxel_hit& h, const vec3& dir, Trace trace) {
@@ -223,15 +223,19 @@ rgb_picture render_lit_reference(const solid_body& body, const lit_request& r) {
 
 std::optional<rgb_picture> render_lit(const solid_body& body, const lit_request& r, workers& team,
                                       const std::atomic<bool>* cancel) {
+    // Rows go to the threads a few at a time, so that a thread meets the voxels of its rows
+    // again in the next one.
+    constexpr int band = 4;
     const frame f(body, r);
     rgb_picture p = blank(r);
     std::atomic<int> next{0};
     auto job = [&](unsigned) {
         kept shading;
         while (!team.failed() && !(cancel && cancel->load(std::memory_order_relaxed))) {
-            const int y = next.fetch_add(1, std::memory_order_relaxed);
-            if (y >= r.size.height) return;
-            draw_row(f, y, row_of(p, y), fast_tracer{}, shading);
+            const int y0 = next.fetch_add(band, std::memory_order_relaxed);
+            if (y0 >= r.size.height) return;
+            for (int y = y0; y < std::min(y0 + band, r.size.height); ++y)
+                draw_row(f, y, row_of(p, y), fast_tracer{}, shading);
         }
     };
     team.run(job);
