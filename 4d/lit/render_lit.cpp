@@ -60,7 +60,7 @@ struct afresh {
 // earlier one's place. They are the numbers the reference computes afresh.
 class kept {
 public:
-    kept() : gradients_(1u << 13), surfaces_(1u << 11) {}
+    kept() : gradients_(1u << 12), surfaces_(1u << 10) {}
 
     template <class Trace>
     surface surface_at(const frame& f, const voxel_hit& h, const vec3& dir, Trace trace) {
