@@ -76,15 +76,26 @@ public:
         return e.s;
     }
     vec3 normal(const frame& f, const vec3& at, const vec3& voxel_normal) {
-        return normal_at(at, voxel_normal, [&](int i, int j, int k) {
-            gradient_entry& e = gradients_[slot(i, j, k, gradients_.size())];
-            if (!(e.v[0] == i && e.v[1] == j && e.v[2] == k)) {
-                e.v[0] = i;
-                e.v[1] = j;
-                e.v[2] = k;
-                e.g = field_gradient(f.body, i, j, k);
+        return normal_at(at, voxel_normal, [&](int i, int j, int k, vec3(&corners)[8]) {
+            gradient_entry* e[8];
+            bool all = true;
+            for (int n = 0; n < 8; ++n) {
+                const int v[3] = {i + (n & 1), j + (n >> 1 & 1), k + (n >> 2)};
+                e[n] = &gradients_[slot(v[0], v[1], v[2], gradients_.size())];
+                all = all && e[n]->v[0] == v[0] && e[n]->v[1] == v[1] && e[n]->v[2] == v[2];
             }
-            return e.g;
+            if (all) {
+                for (int n = 0; n < 8; ++n) corners[n] = e[n]->g;
+                return;
+            }
+            // Any one missing: all eight from the field around them, as the reference does.
+            field_gradients(f.body, i, j, k, corners);
+            for (int n = 0; n < 8; ++n) {
+                e[n]->v[0] = i + (n & 1);
+                e[n]->v[1] = j + (n >> 1 & 1);
+                e[n]->v[2] = k + (n >> 2);
+                e[n]->g = corners[n];
+            }
         });
     }
 

@@ -89,24 +89,34 @@ vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& d
     return n;
 }
 
-vec3 field_gradient(const solid_body& b, int i, int j, int k) {
+void field_gradients(const solid_body& b, int i0, int j0, int k0, vec3 (&corners)[8]) {
     const int outskin = std::max<int>(b.outskin(), 1);
-    vec3 at{0, 0, 0};
-    for (int ok = -1; ok <= 1; ++ok)
-        for (int oj = -1; oj <= 1; ++oj)
-            for (int oi = -1; oi <= 1; ++oi) {
-                if (!oi && !oj && !ok) continue;
-                const double f = static_cast<double>(std::min(b.count(i + oi, j + oj, k + ok), outskin)) / outskin;
-                const double value = f / (oi * oi + oj * oj + ok * ok);
-                at[0] += oi * value;
-                at[1] += oj * value;
-                at[2] += ok * value;
-            }
-    return at;
+    double f[4][4][4];
+    for (int c = 0; c < 4; ++c)
+        for (int bb = 0; bb < 4; ++bb)
+            for (int a = 0; a < 4; ++a)
+                f[c][bb][a] = static_cast<double>(
+                                  std::min(b.count(i0 - 1 + a, j0 - 1 + bb, k0 - 1 + c), outskin)) /
+                              outskin;
+    for (int corner = 0; corner < 8; ++corner) {
+        const int di = corner & 1, dj = corner >> 1 & 1, dk = corner >> 2;
+        vec3 at{0, 0, 0};
+        for (int ok = -1; ok <= 1; ++ok)
+            for (int oj = -1; oj <= 1; ++oj)
+                for (int oi = -1; oi <= 1; ++oi) {
+                    if (!oi && !oj && !ok) continue;
+                    const double value = f[1 + dk + ok][1 + dj + oj][1 + di + oi] / (oi * oi + oj * oj + ok * ok);
+                    at[0] += oi * value;
+                    at[1] += oj * value;
+                    at[2] += ok * value;
+                }
+        corners[corner] = at;
+    }
 }
 
 vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal) {
-    return normal_at(p, voxel_normal, [&](int i, int j, int k) { return field_gradient(b, i, j, k); });
+    return normal_at(p, voxel_normal,
+                     [&](int i, int j, int k, vec3(&corners)[8]) { field_gradients(b, i, j, k, corners); });
 }
 
 vec3 normal_between(const double u, const double v, const double w, const vec3 (&corners)[8],

@@ -59,25 +59,26 @@ vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& d
 // voxel's face and from one voxel to the next. voxel_normal (surface_normal of the voxel hit) stands
 // in where the field is flat, and keeps it facing the way the ray came.
 vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal);
-// The same with the gradients of the field at the voxels' centres from gradient(i, j, k),
-// which gives field_gradient's numbers (a renderer may keep them from one ray to the next).
-template <class Gradient>
-vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradient gradient);
-// The field's gradient at voxel (i, j, k)'s centre, from the 26 around it (Sobel's weights).
-vec3 field_gradient(const solid_body& b, int i, int j, int k);
+// The same with the gradients of the field at the centres of the eight voxels from (i, j, k)
+// to (i + 1, j + 1, k + 1) from gradients(i, j, k, corners) (corner n at i + (n & 1),
+// j + (n >> 1 & 1), k + (n >> 2)), which gives field_gradients' numbers (a renderer may keep
+// them from one ray to the next).
+template <class Gradients>
+vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradients gradients);
+// The field's gradients at the centres of the eight voxels from (i, j, k) on, each from the 26
+// around it (Sobel's weights), from the field over the 4 x 4 x 4 voxels they cover.
+void field_gradients(const solid_body& b, int i, int j, int k, vec3 (&corners)[8]);
 // Between the gradients at the eight voxels' centres around a point (u, v, w of the way from
 // the first one's), as normal_at takes them.
 vec3 normal_between(double u, double v, double w, const vec3 (&corners)[8], const vec3& voxel_normal);
 
-template <class Gradient>
-vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradient gradient) {
+template <class Gradients>
+vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradients gradients) {
     // The eight voxels whose centres (voxel i's at i + 0.5) surround p.
     const double x = p[0] - 0.5, y = p[1] - 0.5, z = p[2] - 0.5;
     const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy), k0 = static_cast<int>(fz);
     vec3 corners[8];
-    for (int corner = 0; corner < 8; ++corner)
-        corners[corner] = gradient(i0 + (corner & 1), j0 + (corner >> 1 & 1), k0 + (corner >> 2));
+    gradients(static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fz), corners);
     return normal_between(x - fx, y - fy, z - fz, corners, voxel_normal);
 }
 float openness(const solid_body& b, const int v[3], const vec3& n);
