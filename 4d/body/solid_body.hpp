@@ -79,6 +79,10 @@ public:
                       static_cast<std::size_t>(ci)];
     }
     static constexpr int most_clearance = 31;
+    // All of them, cell (ci, cj, ck) at (ck * cells_y() + cj) * cells_x() + ci.
+    const std::uint8_t* cell_clearances() const { return cells_.data(); }
+    int cells_x() const { return cnx_; }
+    int cells_y() const { return cny_; }
     // Memory held, in bytes.
     std::size_t bytes() const;
     std::size_t kept_blocks() const { return kept_.size(); }

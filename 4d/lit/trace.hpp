@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "body/solid_body.hpp"
@@ -89,18 +91,64 @@ public:
         }
     }
     const int* cell() const { return c_; }
-    // Into the next cell; false when that leaves the cube.
-    bool cell_step() {
-        int a = 0;
-        if (tc_[1] < tc_[a]) a = 1;
-        if (tc_[2] < tc_[a]) a = 2;
-        const double t = tc_[a];
-        if (t == std::numeric_limits<double>::infinity()) return false;
-        c_[a] += step_[a];
-        if (c_[a] < 0 || (c_[a] << cell_shift) >= n_[a]) return false;
+    // From cell to cell while each one's clearance (in cells, laid out as solid_body keeps
+    // them: rows of nx cells, slices of nx * ny) is one: the clearance of the cell it stops
+    // in, or -1 when the walk leaves the cube first. The distances of each axis's planes are
+    // plane_t's numbers, kept in registers.
+    int cells_while_one(const std::uint8_t* clearance, int nx, int ny) {
+        const std::ptrdiff_t row = nx, slice = static_cast<std::ptrdiff_t>(nx) * ny;
+        std::ptrdiff_t at = c_[0] + c_[1] * row + c_[2] * slice;
+        int clear = clearance[at];
+        if (clear != 1) return clear;
+        const int cn0 = (n_[0] + (1 << cell_shift) - 1) >> cell_shift, cn1 = (n_[1] + (1 << cell_shift) - 1) >> cell_shift,
+                  cn2 = (n_[2] + (1 << cell_shift) - 1) >> cell_shift;
+        int c0 = c_[0], c1 = c_[1], c2 = c_[2];
+        double t0 = tc_[0], t1 = tc_[1], t2 = tc_[2];
+        int p0 = cell_plane(0), p1 = cell_plane(1), p2 = cell_plane(2);
+        const int s0 = step_[0], s1 = step_[1], s2 = step_[2];
+        const std::ptrdiff_t d0 = s0, d1 = s1 * row, d2 = s2 * slice;
+        constexpr int side = 1 << cell_shift;
+        constexpr double far = std::numeric_limits<double>::infinity();
+        int a;
+        double t;
+        // On a tie the lowest axis, as the reference.
+        do {
+            if (t0 <= t1 && t0 <= t2) {
+                a = 0;
+                t = t0;
+                if (t == far) return -1;
+                c0 += s0;
+                if (c0 < 0 || c0 >= cn0) return -1;
+                at += d0;
+                p0 += s0 * side;
+                t0 = (static_cast<double>(p0) - o_[0]) * inv_[0];
+            } else if (t1 <= t2) {
+                a = 1;
+                t = t1;
+                c1 += s1;
+                if (c1 < 0 || c1 >= cn1) return -1;
+                at += d1;
+                p1 += s1 * side;
+                t1 = (static_cast<double>(p1) - o_[1]) * inv_[1];
+            } else {
+                a = 2;
+                t = t2;
+                c2 += s2;
+                if (c2 < 0 || c2 >= cn2) return -1;
+                at += d2;
+                p2 += s2 * side;
+                t2 = (static_cast<double>(p2) - o_[2]) * inv_[2];
+            }
+            clear = clearance[at];
+        } while (clear == 1);
+        c_[0] = c0;
+        c_[1] = c1;
+        c_[2] = c2;
+        tc_[0] = t0;
+        tc_[1] = t1;
+        tc_[2] = t2;
         entered(a, t);
-        tc_[a] = plane_t(a, cell_plane(a));
-        return true;
+        return clear;
     }
     // Out of the box of cells within r of this one, onto the cell the reference reaches
     // when it leaves it; false when that leaves the cube.
@@ -230,8 +278,10 @@ inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0
     const int* c = w.cell();
     w.cells_begin();
     while (true) {
-        if (const int clear = b.cell_clearance(c[0], c[1], c[2])) {
-            if (!(clear == 1 ? w.cell_step() : w.cell_box(clear - 1))) return {};
+        const int clear = w.cells_while_one(b.cell_clearances(), b.cells_x(), b.cells_y());
+        if (clear < 0) return {};
+        if (clear > 1) {
+            if (!w.cell_box(clear - 1)) return {};
             continue;
         }
         if (!w.into_voxels()) return {};
