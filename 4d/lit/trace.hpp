@@ -6,9 +6,10 @@
 // passes depend on nothing but the ray.
 //
 // Two walks find the same voxel for every ray: the reference looks at every voxel in turn;
-// the fast one passes the box of empty cells of 4^3 around an empty cell at once, landing on
-// the voxel the reference reaches when it leaves it, found by counting the planes the
-// reference would cross before the box's exit plane.
+// the fast one goes from cell of 4^3 voxels to cell through every fourth plane (the cells'
+// planes, met in the reference's order, ties too), passes the box of empty cells around an
+// empty cell at once, and in a cell with a solid voxel finds the voxel the reference is in by
+// counting the planes it has crossed, then goes voxel by voxel.
 #pragma once
 
 #include <algorithm>
