@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,34 +137,44 @@ TEST(SolidBody, IsTheSameBodyOnEveryTeam) {
     }
 }
 
-// Every block within an empty block's clearance is empty, and one more would reach a block
-// that is not (unless the clearance is the most there is).
-TEST(SolidBody, TheClearanceOfAnEmptyBlockIsTheEmptySpaceAroundIt) {
+// Every cell of 4^3 within an empty cell's clearance is empty, and one more would reach a
+// cell with a solid voxel (unless the clearance is the most there is); a cell with one has
+// none.
+TEST(SolidBody, TheClearanceOfAnEmptyCellIsTheEmptySpaceAroundIt) {
     for (const std::string& text : bodies) {
         SCOPED_TRACE(text);
-        const solid_body b = body_of(sampling_of_text(text));
+        const sampling sm = sampling_of_text(text);
+        const solid_body b = body_of(sm);
         const body_extent e = b.extent();
-        const int n[3] = {(e.nx + 7) / 8, (e.ny + 7) / 8, (e.nz + 7) / 8};
-        // Whether all blocks within r of (i, j, k) are empty (those beyond the cube are).
+        const std::vector<std::int16_t> all = dense_counts(sm);
+        const int n[3] = {(e.nx + 3) / 4, (e.ny + 3) / 4, (e.nz + 3) / 4};
+        // Whether cell (i, j, k) holds a solid voxel, from the stream's counts.
+        std::vector<char> solid(static_cast<std::size_t>(n[0]) * n[1] * n[2], 0);
+        for (int k = 0; k < e.nz; ++k)
+            for (int j = 0; j < e.ny; ++j)
+                for (int i = 0; i < e.nx; ++i)
+                    if (all[(static_cast<std::size_t>(k) * e.ny + j) * e.nx + i] >= sm.outskin)
+                        solid[(static_cast<std::size_t>(k / 4) * n[1] + j / 4) * n[0] + i / 4] = 1;
+        // Whether all cells within r of (i, j, k) are empty (those beyond the cube are).
         const auto empty_within = [&](int i, int j, int k, int r) {
             for (int c = std::max(0, k - r); c <= std::min(n[2] - 1, k + r); ++c)
                 for (int bb = std::max(0, j - r); bb <= std::min(n[1] - 1, j + r); ++bb)
                     for (int a = std::max(0, i - r); a <= std::min(n[0] - 1, i + r); ++a)
-                        if (b.kind_of_block(a, bb, c) != block_kind::empty) return false;
+                        if (solid[(static_cast<std::size_t>(c) * n[1] + bb) * n[0] + a]) return false;
             return true;
         };
         int wrong = 0, wide = 0;
         for (int k = 0; k < n[2]; ++k)
             for (int j = 0; j < n[1]; ++j)
                 for (int i = 0; i < n[0]; ++i) {
-                    const int c = b.clearance(i, j, k);
-                    if (b.kind_of_block(i, j, k) != block_kind::empty) {
+                    const int c = b.cell_clearance(i, j, k);
+                    if (solid[(static_cast<std::size_t>(k) * n[1] + j) * n[0] + i]) {
                         if (c != 0 && ++wrong < 5) ADD_FAILURE() << "not empty " << i << "," << j << "," << k;
                         continue;
                     }
-                    wide += c > 1;
-                    const bool right = empty_within(i, j, k, c) &&
-                                       (c == solid_body::most_clearance || !empty_within(i, j, k, c + 1));
+                    wide += c > 2;
+                    const bool right = c > 0 && empty_within(i, j, k, c - 1) &&
+                                       (c - 1 == solid_body::most_clearance || !empty_within(i, j, k, c));
                     if (!right && ++wrong < 5) ADD_FAILURE() << i << "," << j << "," << k << ": " << c;
                 }
         EXPECT_EQ(wrong, 0);
@@ -181,6 +193,71 @@ TEST(SolidBody, KeepsFarFewerBlocksThanTheCubeHas) {
     EXPECT_GT(b.kept_blocks(), 0u);
     EXPECT_LT(b.kept_blocks(), blocks * 2 / 3);
     EXPECT_LT(b.bytes(), std::size_t{201} * 200 * 200 * 2 / 3) << b.bytes();
+}
+
+// Dust to the cube's far sides: each voxel solid with the given chance (from a fixed seed),
+// and every voxel of the last row, column and slice with three times that chance, so that the
+// voxels at the edges of sides that are no multiple of 4 or 8 are met. Counts of the solid
+// voxels from outskin up, of the others below it.
+std::vector<std::int16_t> dust_counts(const body_extent& e, unsigned per_thousand, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::int16_t> counts(e.slice_voxels() * static_cast<std::size_t>(e.nz));
+    std::size_t at = 0;
+    for (int k = 0; k < e.nz; ++k)
+        for (int j = 0; j < e.ny; ++j)
+            for (int i = 0; i < e.nx; ++i) {
+                const bool edge = i == e.nx - 1 || j == e.ny - 1 || k == e.nz - 1;
+                const bool solid = random() % 1000 < per_thousand * (edge ? 3 : 1);
+                counts[at++] = static_cast<std::int16_t>(solid ? 10 + random() % 11 : random() % 10);
+            }
+    return counts;
+}
+
+// The body of such counts, built slice by slice (with a team sharing the work, or without).
+solid_body dust_body(const body_extent& e, const std::vector<std::int16_t>& counts, workers* team) {
+    solid_body b(e, 20, 10);
+    count_slice s;
+    s.extent = e;
+    for (int k = 0; k < e.nz; ++k) {
+        s.k = k;
+        s.counts = std::span<const std::int16_t>(counts).subspan(static_cast<std::size_t>(k) * e.slice_voxels(),
+                                                                  e.slice_voxels());
+        b.add(s, team);
+    }
+    b.finish(team);
+    return b;
+}
+
+const body_extent dust_extents[] = {{13, 10, 9}, {45, 41, 43}, {66, 50, 47}};
+
+TEST(SolidBody, KeepsTheDustAtTheCubesFarSides) {
+    workers three(3);
+    for (const body_extent& e : dust_extents)
+        for (const unsigned density : {2u, 40u, 400u})
+            for (workers* team : {static_cast<workers*>(nullptr), &three}) {
+                SCOPED_TRACE(std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz) +
+                             " density " + std::to_string(density) + (team ? " team" : ""));
+                const std::vector<std::int16_t> counts = dust_counts(e, density, density + e.nx);
+                const solid_body b = dust_body(e, counts, team);
+                auto count = [&](int i, int j, int k) {
+                    return counts[(static_cast<std::size_t>(k) * e.ny + j) * e.nx + i];
+                };
+                int wrong = 0, edge = 0;
+                for (int k = 0; k < e.nz; ++k)
+                    for (int j = 0; j < e.ny; ++j)
+                        for (int i = 0; i < e.nx; ++i) {
+                            const bool solid = count(i, j, k) >= 10;
+                            edge += solid && (i == e.nx - 1 || j == e.ny - 1 || k == e.nz - 1);
+                            // A solid voxel is a surface voxel here, or inside; either way its
+                            // count is kept when it is on the surface.
+                            if ((b.solid(i, j, k) != solid || (solid && b.count(i, j, k) != count(i, j, k) &&
+                                                               b.count(i, j, k) != 20)) &&
+                                ++wrong < 5)
+                                ADD_FAILURE() << i << "," << j << "," << k;
+                        }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_GT(edge, 0);
+            }
 }
 
 lit_settings turned(double yaw, double pitch, double lens = 0) {
@@ -401,6 +478,42 @@ TEST(Trace, TiesBetweenAxesAreBrokenAsByTheReference) {
     }
 }
 
+// Rays from every side and from within the cube (as the shadow rays start), through dust of
+// every density up to the cube's far sides, whose cells there reach beyond it: the fast walk
+// meets the voxel the reference meets.
+TEST(Trace, FastMeetsTheVoxelTheReferenceMeetsInDustToTheCubesFarSides) {
+    for (const body_extent& e : dust_extents)
+        for (const unsigned density : {0u, 2u, 40u, 400u}) {
+            SCOPED_TRACE(std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz) +
+                         " density " + std::to_string(density));
+            const solid_body b = dust_body(e, dust_counts(e, density, density * 7 + 1), nullptr);
+            std::mt19937 random(e.nx);
+            const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+            int hits = 0;
+            for (int n = 0; n < 20000; ++n) {
+                ray3 r;
+                // Now and then along an axis or a diagonal of two or three axes, for the ties.
+                vec3 d{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+                if (n % 5 == 0)
+                    for (double& c : d) c = c < -0.33 ? -1 : c > 0.33 ? 1 : 0;
+                double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                if (len == 0) d = {0, 0, 1}, len = 1;
+                for (std::size_t a = 0; a < 3; ++a) r.dir[a] = d[a] / len;
+                const int size[3] = {e.nx, e.ny, e.nz};
+                const bool within = n % 2 == 0;
+                for (std::size_t a = 0; a < 3; ++a) {
+                    const double extent = size[a];
+                    r.origin[a] = within ? uniform(0, extent) : uniform(-0.5 * extent, 1.5 * extent) - 2 * extent * r.dir[a];
+                    if (n % 3 == 0) r.origin[a] = std::floor(r.origin[a]) + (n % 4 == 0 ? 0.5 : 0.0);
+                }
+                ASSERT_TRUE(same_hit(b, r, hits)) << "ray " << n;
+            }
+            if (density > 0) {
+                EXPECT_GT(hits, 0);
+            }
+        }
+}
+
 // A speck of dust is drawn dimmer than the body: by the solid voxels around it, up to six,
 // whichever of the 26 they are.
 TEST(Shade, DustIsDrawnDimmerThanTheBody) {
@@ -577,6 +690,41 @@ TEST(RenderLit, FastEqualsReferenceForEveryViewAndTeam) {
         ASSERT_EQ(ref.bytes.size(),
                   static_cast<std::size_t>(v.size.width * v.size.height * (v.lit->transparent ? 4 : 3)));
         for (workers* team : {&one, &three, &many}) {
+            const auto fast = render_lit(b, r, *team);
+            ASSERT_TRUE(fast.has_value());
+            int at = 0;
+            first_difference(ref, *fast, at);
+            EXPECT_EQ(at, -1) << "team of " << team->size() << ": byte " << at;
+        }
+    }
+}
+
+// Dust up to the cube's far sides and the picture's last rows and columns: the fast renderer
+// against the reference, turned so that the far sides face the camera, opaque and
+// transparent.
+TEST(RenderLit, FastEqualsReferenceInDustToTheCubesFarSides) {
+    const body_extent e{45, 41, 43};
+    const solid_body b = dust_body(e, dust_counts(e, 40, 5), nullptr);
+    workers three(3), many(8);
+    for (const auto& [yaw, pitch, lens, transparent, size] :
+         {std::tuple{-135.0, -35.26, 0.0, true, canvas{31, 57}}, {180.0, 0.0, 0.0, false, canvas{64, 48}},
+          {-100.0, -60.0, 70.0, true, canvas{50, 44}},
+          // Large enough for the fast renderer's threads to meet a voxel again many rays later,
+          // and for voxels to share places in what they keep.
+          {-135.0, -35.26, 0.0, false, canvas{400, 300}}, {60.0, 20.0, 50.0, false, canvas{300, 400}}}) {
+        SCOPED_TRACE(std::to_string(yaw) + "," + std::to_string(pitch));
+        lit_request r;
+        r.settings = turned(yaw, pitch, lens);
+        r.settings.transparent = transparent;
+        r.size = size;
+        const rgb_picture ref = render_lit_reference(b, r);
+        // Every row is drawn: the last one too (the background's, when opaque).
+        const std::size_t row = static_cast<std::size_t>(size.width) * 3;
+        if (!transparent) {
+            EXPECT_TRUE(std::any_of(ref.bytes.end() - static_cast<std::ptrdiff_t>(row), ref.bytes.end(),
+                                    [](std::uint8_t c) { return c > 0; }));
+        }
+        for (workers* team : {&three, &many}) {
             const auto fast = render_lit(b, r, *team);
             ASSERT_TRUE(fast.has_value());
             int at = 0;

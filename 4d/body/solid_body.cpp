@@ -32,17 +32,14 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
     bnx_ = blocks_for(e.nx);
     bny_ = blocks_for(e.ny);
     bnz_ = blocks_for(e.nz);
-    const int per_region = 1 << (region_shift - block_shift);
-    rnx_ = (bnx_ + per_region - 1) / per_region;
-    rny_ = (bny_ + per_region - 1) / per_region;
-    rnz_ = (bnz_ + per_region - 1) / per_region;
+    const int cell_side = 1 << cell_shift;
+    cnx_ = (e.nx + cell_side - 1) >> cell_shift;
+    cny_ = (e.ny + cell_side - 1) >> cell_shift;
+    cnz_ = (e.nz + cell_side - 1) >> cell_shift;
     const std::size_t blocks =
         static_cast<std::size_t>(bnx_) * static_cast<std::size_t>(bny_) * static_cast<std::size_t>(bnz_);
     kinds_.assign(blocks, block_kind::empty);
     index_.assign(blocks, -1);
-    empty_regions_.assign(static_cast<std::size_t>(rnx_) * static_cast<std::size_t>(rny_) *
-                              static_cast<std::size_t>(rnz_),
-                          1);
     row_words_ = (e.nx + 63) / 64;
     for (int l = 0; l < 3; ++l) {
         counts_[l].assign(e.slice_voxels() * block_side, 0);
@@ -53,7 +50,7 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
 std::size_t solid_body::bytes() const {
     std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
                     kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
-                    empty_regions_.capacity() + clear_.capacity();
+                    cells_.capacity();
     for (int l = 0; l < 3; ++l)
         b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
     return b;
@@ -106,48 +103,72 @@ void solid_body::finish(workers* team) {
     }
     kept_.shrink_to_fit();
     pool_.shrink_to_fit();
-    const int per_region = region_shift - block_shift;
-    for (int bk = 0; bk < bnz_; ++bk)
-        for (int bj = 0; bj < bny_; ++bj)
-            for (int bi = 0; bi < bnx_; ++bi)
-                if (kinds_[block_at(bi, bj, bk)] != block_kind::empty)
-                    empty_regions_[(static_cast<std::size_t>(bk >> per_region) *
-                                        static_cast<std::size_t>(rny_) +
-                                    static_cast<std::size_t>(bj >> per_region)) *
-                                       static_cast<std::size_t>(rnx_) +
-                                   static_cast<std::size_t>(bi >> per_region)] = 0;
     find_clearances();
 }
 
+bool solid_body::cell_has_solid(int ci, int cj, int ck) const {
+    const std::size_t b = block_at(ci >> 1, cj >> 1, ck >> 1);
+    switch (kinds_[b]) {
+        case block_kind::empty:
+            return false;
+        case block_kind::full:
+            return true;
+        case block_kind::mixed:
+            break;
+    }
+    const voxels& v = kept_[static_cast<std::size_t>(index_[b])];
+    return (v.quads >> ((ci & 1) | (cj & 1) << 1 | (ck & 1) << 2)) & 1u;
+}
+
 void solid_body::find_clearances() {
-    // The distance (the largest of the three axes') to the nearest block that is not empty,
-    // by two sweeps over the 26 neighbours (exact for this distance); the clearance is one
-    // less.
-    constexpr int far = most_clearance + 1;
-    clear_.assign(kinds_.size(), far);
-    for (std::size_t b = 0; b < kinds_.size(); ++b)
-        if (kinds_[b] != block_kind::empty) clear_[b] = 0;
-    // by = 1: from the first block on; -1: from the last one back.
+    // The distance (the largest of the three axes') to the nearest cell with a solid voxel,
+    // up to far, by two sweeps over the 26 neighbours (exact for this distance), on a grid
+    // with a border of empty cells all round, so that every cell has its neighbours.
+    constexpr std::uint8_t far = most_clearance + 1;
+    const int px = cnx_ + 2, py = cny_ + 2, pz = cnz_ + 2;
+    const auto at = [&](int i, int j, int k) {
+        return (static_cast<std::size_t>(k) * static_cast<std::size_t>(py) + static_cast<std::size_t>(j)) *
+                   static_cast<std::size_t>(px) +
+               static_cast<std::size_t>(i);
+    };
+    std::vector<std::uint8_t> d(static_cast<std::size_t>(px) * static_cast<std::size_t>(py) *
+                                    static_cast<std::size_t>(pz),
+                                far);
+    for (int k = 0; k < cnz_; ++k)
+        for (int j = 0; j < cny_; ++j)
+            for (int i = 0; i < cnx_; ++i)
+                if (cell_has_solid(i, j, k)) d[at(i + 1, j + 1, k + 1)] = 0;
+    // by = 1: from the first cell on; -1: from the last one back. The neighbours a sweep has
+    // passed: the nine of the slice before, the three of the row before, the one before in
+    // the row (taken last, as it changes along the row).
+    std::vector<std::uint8_t> m(static_cast<std::size_t>(px));
     const auto sweep = [&](int by) {
-        for (int bk = by > 0 ? 0 : bnz_ - 1; bk >= 0 && bk < bnz_; bk += by)
-            for (int bj = by > 0 ? 0 : bny_ - 1; bj >= 0 && bj < bny_; bj += by)
-                for (int bi = by > 0 ? 0 : bnx_ - 1; bi >= 0 && bi < bnx_; bi += by) {
-                    std::uint8_t& d = clear_[block_at(bi, bj, bk)];
-                    if (d == 0) continue;
-                    // The neighbours the sweep has passed: those before in its order.
-                    for (int dk = -1; dk <= 0; ++dk)
-                        for (int dj = -1; dj <= 1; ++dj)
-                            for (int di = -1; di <= 1; ++di) {
-                                if (dk == 0 && (dj > 0 || (dj == 0 && di >= 0))) continue;
-                                const int i = bi + di * by, j = bj + dj * by, k = bk + dk * by;
-                                if (i < 0 || j < 0 || k < 0 || i >= bnx_ || j >= bny_ || k >= bnz_) continue;
-                                d = std::min<std::uint8_t>(d, static_cast<std::uint8_t>(clear_[block_at(i, j, k)] + 1));
-                            }
+        for (int k = by > 0 ? 1 : pz - 2; k >= 1 && k <= pz - 2; k += by)
+            for (int j = by > 0 ? 1 : py - 2; j >= 1 && j <= py - 2; j += by) {
+                const std::uint8_t* before[12];
+                int n = 0;
+                for (int dj = -1; dj <= 1; ++dj) before[n++] = &d[at(0, j + dj, k - by)];
+                before[n++] = &d[at(0, j - by, k)];
+                for (int i = 1; i <= px - 2; ++i) {
+                    std::uint8_t low = far;
+                    for (int q = 0; q < n; ++q)
+                        low = std::min({low, before[q][i - 1], before[q][i], before[q][i + 1]});
+                    m[static_cast<std::size_t>(i)] = low;
                 }
+                std::uint8_t* row = &d[at(0, j, k)];
+                for (int q = 0, i = by > 0 ? 1 : px - 2; q < px - 2; ++q, i += by) {
+                    const int low = std::min(m[static_cast<std::size_t>(i)], row[i - by]) + 1;
+                    if (low < row[i]) row[i] = static_cast<std::uint8_t>(low);
+                }
+            }
     };
     sweep(1);
     sweep(-1);
-    for (std::uint8_t& d : clear_) d = static_cast<std::uint8_t>(d == 0 ? 0 : d - 1);
+    cells_.resize(static_cast<std::size_t>(cnx_) * static_cast<std::size_t>(cny_) * static_cast<std::size_t>(cnz_));
+    std::size_t c = 0;
+    for (int k = 1; k <= cnz_; ++k)
+        for (int j = 1; j <= cny_; ++j)
+            for (int i = 1; i <= cnx_; ++i) cells_[c++] = d[at(i, j, k)];
 }
 
 std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {

@@ -7,9 +7,10 @@
 // for every voxel within one (of the 26 around it) of a surface voxel, a solid voxel with a
 // face towards a voxel that is not solid or towards the outside of the cube. Every voxel a
 // ray can meet first is a surface voxel, so its count and those around it (for its normal)
-// are kept; the dust of single voxels costs 27 counts each. Regions of 8 x 8 x 8 blocks
-// that are all empty are marked too, and every empty block knows how far around it all
-// blocks are empty (its clearance), so that a walk can pass them at once.
+// are kept; the dust of single voxels costs 27 counts each. The voxels are also grouped in
+// cells of 4 x 4 x 4 (a block's eight quarters), and every cell without a solid voxel knows
+// how far around it all cells are empty (its clearance, one byte a cell: gr^3 / 64 bytes),
+// so that a walk can pass them at once.
 //
 // Threads: built slice by slice from one thread, which may share each slice's and each
 // layer's work with a team of threads (the same body for every team); then only read, on
@@ -30,7 +31,7 @@ class workers;
 enum class block_kind : std::uint8_t { empty, full, mixed };
 
 inline constexpr int block_shift = 3, block_side = 1 << block_shift;
-inline constexpr int region_shift = 6;
+inline constexpr int cell_shift = 2;
 
 class solid_body {
 public:
@@ -68,17 +69,20 @@ public:
         return (v.solid[w] & bit) ? inskin_ : 0;
     }
     block_kind kind_of_block(int bi, int bj, int bk) const { return kinds_[block_at(bi, bj, bk)]; }
-    // Whether every block of the region (ri, rj, rk) is empty.
-    bool empty_region(int ri, int rj, int rk) const {
-        return empty_regions_[(static_cast<std::size_t>(rk) * static_cast<std::size_t>(rny_) +
-                               static_cast<std::size_t>(rj)) *
-                                  static_cast<std::size_t>(rnx_) +
-                              static_cast<std::size_t>(ri)] != 0;
+    // For a cell of 4^3 voxels (ci, cj, ck) without a solid voxel, one more than the largest
+    // r (up to most_clearance) such that every cell within r of it on each axis is empty
+    // (or beyond the cube); 0 for a cell with a solid voxel.
+    int cell_clearance(int ci, int cj, int ck) const {
+        return cells_[(static_cast<std::size_t>(ck) * static_cast<std::size_t>(cny_) +
+                       static_cast<std::size_t>(cj)) *
+                          static_cast<std::size_t>(cnx_) +
+                      static_cast<std::size_t>(ci)];
     }
-    // For an empty block, the largest r (up to most_clearance) such that every block within
-    // r of it on each axis is empty (or beyond the cube); 0 for another.
-    int clearance(int bi, int bj, int bk) const { return clear_[block_at(bi, bj, bk)]; }
-    static constexpr int most_clearance = 15;
+    static constexpr int most_clearance = 31;
+    // All of them, cell (ci, cj, ck) at (ck * cells_y() + cj) * cells_x() + ci.
+    const std::uint8_t* cell_clearances() const { return cells_.data(); }
+    int cells_x() const { return cnx_; }
+    int cells_y() const { return cny_; }
     // Memory held, in bytes.
     std::size_t bytes() const;
     std::size_t kept_blocks() const { return kept_.size(); }
@@ -129,6 +133,7 @@ private:
     void keep_layer(int bk, workers* team);
     void keep_row(int bk, int bj, kept_part& part) const;
     void find_clearances();
+    bool cell_has_solid(int ci, int cj, int ck) const;
     // Bits i0 ... i0 + 11 of the solid voxels of row j, slice k (0 outside the cube or the
     // layers held).
     std::uint32_t solid_bits(int i0, int j, int k) const;
@@ -136,13 +141,12 @@ private:
 
     body_extent e_;
     std::int16_t inskin_ = 0, outskin_ = 0;
-    int bnx_ = 0, bny_ = 0, bnz_ = 0, rnx_ = 0, rny_ = 0, rnz_ = 0;
+    int bnx_ = 0, bny_ = 0, bnz_ = 0, cnx_ = 0, cny_ = 0, cnz_ = 0;
     std::vector<block_kind> kinds_;
     std::vector<std::int32_t> index_;  // into kept_, or -1
     std::vector<voxels> kept_;
     std::vector<std::int16_t> pool_;
-    std::vector<std::uint8_t> empty_regions_;
-    std::vector<std::uint8_t> clear_;  // by block
+    std::vector<std::uint8_t> cells_;  // the cells' clearances
     // While building: the counts and solid bits (rows of words) of the last three layers
     // of blocks, layer L at L % 3.
     std::vector<std::int16_t> counts_[3];

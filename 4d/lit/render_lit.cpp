@@ -43,8 +43,86 @@ struct seen {
     int n = 0;
 };
 
-template <class Trace>
-void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace) {
+// The reference computes every surface and gradient afresh.
+struct afresh {
+    template <class Trace>
+    surface surface_at(const frame& f, const voxel_hit& h, const vec3& dir, Trace trace) {
+        return surface_of(f.body, h, dir, f.light, trace);
+    }
+    vec3 normal(const frame& f, const vec3& at, const vec3& voxel_normal) {
+        return normal_at(f.body, at, voxel_normal);
+    }
+};
+
+// A thread of the fast renderer keeps, from one ray to the next, the surfaces of the voxels
+// it met (by voxel, face and the side the ray came from, all a surface depends on) and the
+// field's gradients at voxels' centres, each in a small table where a later voxel takes an
+// earlier one's place. They are the numbers the reference computes afresh.
+class kept {
+public:
+    kept() : gradients_(1u << 12), surfaces_(1u << 10) {}
+
+    template <class Trace>
+    surface surface_at(const frame& f, const voxel_hit& h, const vec3& dir, Trace trace) {
+        const int side = h.face * 2 + (dir[static_cast<std::size_t>(h.face)] > 0);
+        surface_entry& e = surfaces_[slot(h.v[0], h.v[1], h.v[2] * 8 + side, surfaces_.size())];
+        if (!(e.v[0] == h.v[0] && e.v[1] == h.v[1] && e.v[2] == h.v[2] && e.side == side)) {
+            e.v[0] = h.v[0];
+            e.v[1] = h.v[1];
+            e.v[2] = h.v[2];
+            e.side = side;
+            e.s = surface_of(f.body, h, dir, f.light, trace);
+        }
+        return e.s;
+    }
+    vec3 normal(const frame& f, const vec3& at, const vec3& voxel_normal) {
+        return normal_at(at, voxel_normal, [&](int i, int j, int k, vec3(&corners)[8]) {
+            gradient_entry* e[8];
+            bool all = true;
+            for (int n = 0; n < 8; ++n) {
+                const int v[3] = {i + (n & 1), j + (n >> 1 & 1), k + (n >> 2)};
+                e[n] = &gradients_[slot(v[0], v[1], v[2], gradients_.size())];
+                all = all && e[n]->v[0] == v[0] && e[n]->v[1] == v[1] && e[n]->v[2] == v[2];
+            }
+            if (all) {
+                for (int n = 0; n < 8; ++n) corners[n] = e[n]->g;
+                return;
+            }
+            // Any one missing: all eight from the field around them, as the reference does.
+            field_gradients(f.body, i, j, k, corners);
+            for (int n = 0; n < 8; ++n) {
+                e[n]->v[0] = i + (n & 1);
+                e[n]->v[1] = j + (n >> 1 & 1);
+                e[n]->v[2] = k + (n >> 2);
+                e[n]->g = corners[n];
+            }
+        });
+    }
+
+private:
+    // Empty entries name a voxel no ray meets.
+    static constexpr int none = -(1 << 30);
+    struct gradient_entry {
+        int v[3] = {none, none, none};
+        vec3 g{};
+    };
+    struct surface_entry {
+        int v[3] = {none, none, none};
+        int side = 0;
+        surface s;
+    };
+    static std::size_t slot(int i, int j, int k, std::size_t size) {
+        const std::uint32_t h = static_cast<std::uint32_t>(i) * 0x9e3779b1u ^
+                                static_cast<std::uint32_t>(j) * 0x85ebca77u ^
+                                static_cast<std::uint32_t>(k) * 0xc2b2ae3du;
+        return (h ^ h >> 15) & (size - 1);
+    }
+    std::vector<gradient_entry> gradients_;
+    std::vector<surface_entry> surfaces_;
+};
+
+template <class Trace, class Shading>
+void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace, Shading& shading) {
     const int side = std::max(1, f.r.samples);
     const double inv = 1.0 / side;
     const int rays = side * side;
@@ -68,7 +146,7 @@ void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace) {
                     if (m < memo.n) {
                         s = memo.s[m];
                     } else {
-                        s = surface_of(f.body, h, ray.dir, f.light, trace);
+                        s = shading.surface_at(f, h, ray.dir, trace);
                         if (memo.n < seen::most) {
                             memo.v[memo.n][0] = h.v[0];
                             memo.v[memo.n][1] = h.v[1];
@@ -78,7 +156,7 @@ void draw_row(const frame& f, int y, std::uint8_t* out, Trace trace) {
                     }
                     const vec3 at = {ray.origin[0] + h.t * ray.dir[0], ray.origin[1] + h.t * ray.dir[1],
                                      ray.origin[2] + h.t * ray.dir[2]};
-                    s.normal = normal_at(f.body, at, s.normal);
+                    s.normal = shading.normal(f, at, s.normal);
                     c = shade(s, f.palette.at(f.property(h)), f.light);
                     ++covered;
                 } else if (!transparent) {
@@ -149,20 +227,26 @@ double held_in_palette(const sampling& sm) {
 rgb_picture render_lit_reference(const solid_body& body, const lit_request& r) {
     const frame f(body, r);
     rgb_picture p = blank(r);
-    for (int y = 0; y < r.size.height; ++y) draw_row(f, y, row_of(p, y), reference_tracer{});
+    afresh shading;
+    for (int y = 0; y < r.size.height; ++y) draw_row(f, y, row_of(p, y), reference_tracer{}, shading);
     return p;
 }
 
 std::optional<rgb_picture> render_lit(const solid_body& body, const lit_request& r, workers& team,
                                       const std::atomic<bool>* cancel) {
+    // Rows go to the threads a few at a time, so that a thread meets the voxels of its rows
+    // again in the next one.
+    constexpr int band = 4;
     const frame f(body, r);
     rgb_picture p = blank(r);
     std::atomic<int> next{0};
     auto job = [&](unsigned) {
+        kept shading;
         while (!team.failed() && !(cancel && cancel->load(std::memory_order_relaxed))) {
-            const int y = next.fetch_add(1, std::memory_order_relaxed);
-            if (y >= r.size.height) return;
-            draw_row(f, y, row_of(p, y), fast_tracer{});
+            const int y0 = next.fetch_add(band, std::memory_order_relaxed);
+            if (y0 >= r.size.height) return;
+            for (int y = y0; y < std::min(y0 + band, r.size.height); ++y)
+                draw_row(f, y, row_of(p, y), fast_tracer{}, shading);
         }
     };
     team.run(job);

@@ -1,9 +1,10 @@
 // The lit picture: the solid body (body/solid_body.hpp) seen through the camera
 // (camera.hpp), every pixel the mean of a few rays (trace.hpp) lit and coloured (shade.hpp).
 // The plain reference draws one ray after another on the calling thread, walking voxel by
-// voxel; the fast one deals rows to a team of threads and passes empty blocks at once. Both
-// do the same arithmetic for every pixel, so their pictures are the same, byte for byte,
-// for every number of threads.
+// voxel; the fast one deals rows to a team of threads, passes empty cells at once, and each
+// of its threads keeps the surfaces and gradients it computed for the rays after (the same
+// numbers again). Both do the same arithmetic for every pixel, so their pictures are the
+// same, byte for byte, for every number of threads.
 #pragma once
 
 #include <atomic>

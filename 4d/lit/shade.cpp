@@ -89,14 +89,8 @@ vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& d
     return n;
 }
 
-vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal) {
+void field_gradients(const solid_body& b, int i0, int j0, int k0, vec3 (&corners)[8]) {
     const int outskin = std::max<int>(b.outskin(), 1);
-    // The eight voxels whose centres (voxel i's at i + 0.5) surround p, and the field over
-    // the 4 x 4 x 4 voxels their neighbourhoods cover.
-    const double x = p[0] - 0.5, y = p[1] - 0.5, z = p[2] - 0.5;
-    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy), k0 = static_cast<int>(fz);
-    const double u = x - fx, v = y - fy, w = z - fz;
     double f[4][4][4];
     for (int c = 0; c < 4; ++c)
         for (int bb = 0; bb < 4; ++bb)
@@ -104,11 +98,8 @@ vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal) {
                 f[c][bb][a] = static_cast<double>(
                                   std::min(b.count(i0 - 1 + a, j0 - 1 + bb, k0 - 1 + c), outskin)) /
                               outskin;
-    // Each one's gradient as surface_normal takes it, then the gradient at p between them.
-    vec3 g{0, 0, 0};
     for (int corner = 0; corner < 8; ++corner) {
         const int di = corner & 1, dj = corner >> 1 & 1, dk = corner >> 2;
-        const double weight = (di ? u : 1 - u) * (dj ? v : 1 - v) * (dk ? w : 1 - w);
         vec3 at{0, 0, 0};
         for (int ok = -1; ok <= 1; ++ok)
             for (int oj = -1; oj <= 1; ++oj)
@@ -119,7 +110,22 @@ vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal) {
                     at[1] += oj * value;
                     at[2] += ok * value;
                 }
-        for (std::size_t a = 0; a < 3; ++a) g[a] += weight * at[a];
+        corners[corner] = at;
+    }
+}
+
+vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal) {
+    return normal_at(p, voxel_normal,
+                     [&](int i, int j, int k, vec3(&corners)[8]) { field_gradients(b, i, j, k, corners); });
+}
+
+vec3 normal_between(const double u, const double v, const double w, const vec3 (&corners)[8],
+                    const vec3& voxel_normal) {
+    vec3 g{0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const int di = corner & 1, dj = corner >> 1 & 1, dk = corner >> 2;
+        const double weight = (di ? u : 1 - u) * (dj ? v : 1 - v) * (dk ? w : 1 - w);
+        for (std::size_t a = 0; a < 3; ++a) g[a] += weight * corners[corner][a];
     }
     if (dot(g, g) < 1e-9) return voxel_normal;
     vec3 n = unit({-g[0], -g[1], -g[2]});

@@ -1,8 +1,9 @@
 // Light and colour for the lit picture: what a hit voxel (trace.hpp) looks like from the
 // camera (camera.hpp). The terms that belong to the voxel alone (its normal, how open it is
 // to the sky, whether the key light reaches it, how many solid voxels keep it company) are
-// one function of the voxel, so a renderer may compute them once per voxel or once per
-// sample and get the same pixels.
+// one function of the voxel (and of the face and side a ray enters it through), so a
+// renderer may compute them once per voxel or once per sample and get the same pixels; so
+// is the field's gradient at a voxel's centre, of which normal_at takes eight.
 //
 // Normals come from the field min(count, outskin) / outskin around the voxel (1 inside the
 // body, falling off with the counts outside it), by central differences over 3 x 3 x 3
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "body/solid_body.hpp"
@@ -57,6 +59,28 @@ vec3 surface_normal(const solid_body& b, const int v[3], int face, const vec3& d
 // voxel's face and from one voxel to the next. voxel_normal (surface_normal of the voxel hit) stands
 // in where the field is flat, and keeps it facing the way the ray came.
 vec3 normal_at(const solid_body& b, const vec3& p, const vec3& voxel_normal);
+// The same with the gradients of the field at the centres of the eight voxels from (i, j, k)
+// to (i + 1, j + 1, k + 1) from gradients(i, j, k, corners) (corner n at i + (n & 1),
+// j + (n >> 1 & 1), k + (n >> 2)), which gives field_gradients' numbers (a renderer may keep
+// them from one ray to the next).
+template <class Gradients>
+vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradients gradients);
+// The field's gradients at the centres of the eight voxels from (i, j, k) on, each from the 26
+// around it (Sobel's weights), from the field over the 4 x 4 x 4 voxels they cover.
+void field_gradients(const solid_body& b, int i, int j, int k, vec3 (&corners)[8]);
+// Between the gradients at the eight voxels' centres around a point (u, v, w of the way from
+// the first one's), as normal_at takes them.
+vec3 normal_between(double u, double v, double w, const vec3 (&corners)[8], const vec3& voxel_normal);
+
+template <class Gradients>
+vec3 normal_at(const vec3& p, const vec3& voxel_normal, Gradients gradients) {
+    // The eight voxels whose centres (voxel i's at i + 0.5) surround p.
+    const double x = p[0] - 0.5, y = p[1] - 0.5, z = p[2] - 0.5;
+    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+    vec3 corners[8];
+    gradients(static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fz), corners);
+    return normal_between(x - fx, y - fy, z - fz, corners, voxel_normal);
+}
 float openness(const solid_body& b, const int v[3], const vec3& n);
 // Of the 26 voxels around, how many are solid, as 0 (none: a speck of dust) ... 1 (six or
 // more); shade draws dust dimmer than the body, so that the body stands out of it.

@@ -6,12 +6,16 @@
 // passes depend on nothing but the ray.
 //
 // Two walks find the same voxel for every ray: the reference looks at every voxel in turn;
-// the fast one passes an empty block (or region of blocks, or the box of empty blocks
-// around an empty one) at once, landing on the voxel the reference reaches when it leaves
-// it, found by counting the planes the reference would cross before the box's exit plane.
+// the fast one goes from cell of 4^3 voxels to cell through every fourth plane (the cells'
+// planes, met in the reference's order, ties too), passes the box of empty cells around an
+// empty cell at once, and in a cell with a solid voxel finds the voxel the reference is in by
+// counting the planes it has crossed, then goes voxel by voxel.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "body/solid_body.hpp"
@@ -77,25 +81,83 @@ public:
         return v_[a] >= 0 && v_[a] < n_[a];
     }
 
-    // Out of the aligned cell of side 2^shift the voxel lies in, onto the voxel the
-    // reference reaches there; false when that leaves the cube.
-    bool leave_cell(int shift) {
-        const int side = 1 << shift;
-        int lo[3], hi[3];
+    // From voxel to cell: the walk goes on from cell of 4^3 to cell through the planes
+    // between them (the voxels' planes of every fourth index), meeting them in the order the
+    // reference meets them, until into_voxels; meanwhile only the axis it last crossed has
+    // its voxel.
+    void cells_begin() {
         for (int a = 0; a < 3; ++a) {
-            lo[a] = v_[a] & ~(side - 1);
-            hi[a] = lo[a] + side - 1;
+            c_[a] = v_[a] >> cell_shift;
+            tc_[a] = plane_t(a, cell_plane(a));
         }
-        return leave_box(lo, hi);
     }
-
-    // Out of the box of voxels lo ... hi (on each axis, the voxel within it), onto the voxel
-    // the reference reaches when it leaves the box; false when that leaves the cube.
-    bool leave_box(const int lo[3], const int hi[3]) {
+    const int* cell() const { return c_; }
+    // From cell to cell while each one's clearance (in cells, laid out as solid_body keeps
+    // them: rows of nx cells, slices of nx * ny) is one: the clearance of the cell it stops
+    // in, or -1 when the walk leaves the cube first. The distances of each axis's planes are
+    // plane_t's numbers, kept in registers.
+    int cells_while_one(const std::uint8_t* clearance, int nx, int ny) {
+        const std::ptrdiff_t row = nx, slice = static_cast<std::ptrdiff_t>(nx) * ny;
+        std::ptrdiff_t at = c_[0] + c_[1] * row + c_[2] * slice;
+        int clear = clearance[at];
+        if (clear != 1) return clear;
+        const int cn0 = (n_[0] + (1 << cell_shift) - 1) >> cell_shift, cn1 = (n_[1] + (1 << cell_shift) - 1) >> cell_shift,
+                  cn2 = (n_[2] + (1 << cell_shift) - 1) >> cell_shift;
+        int c0 = c_[0], c1 = c_[1], c2 = c_[2];
+        double t0 = tc_[0], t1 = tc_[1], t2 = tc_[2];
+        int p0 = cell_plane(0), p1 = cell_plane(1), p2 = cell_plane(2);
+        const int s0 = step_[0], s1 = step_[1], s2 = step_[2];
+        const std::ptrdiff_t d0 = s0, d1 = s1 * row, d2 = s2 * slice;
+        constexpr int side = 1 << cell_shift;
+        constexpr double far = std::numeric_limits<double>::infinity();
+        int a;
+        double t;
+        // On a tie the lowest axis, as the reference.
+        do {
+            if (t0 <= t1 && t0 <= t2) {
+                a = 0;
+                t = t0;
+                if (t == far) return -1;
+                c0 += s0;
+                if (c0 < 0 || c0 >= cn0) return -1;
+                at += d0;
+                p0 += s0 * side;
+                t0 = (static_cast<double>(p0) - o_[0]) * inv_[0];
+            } else if (t1 <= t2) {
+                a = 1;
+                t = t1;
+                c1 += s1;
+                if (c1 < 0 || c1 >= cn1) return -1;
+                at += d1;
+                p1 += s1 * side;
+                t1 = (static_cast<double>(p1) - o_[1]) * inv_[1];
+            } else {
+                a = 2;
+                t = t2;
+                c2 += s2;
+                if (c2 < 0 || c2 >= cn2) return -1;
+                at += d2;
+                p2 += s2 * side;
+                t2 = (static_cast<double>(p2) - o_[2]) * inv_[2];
+            }
+            clear = clearance[at];
+        } while (clear == 1);
+        c_[0] = c0;
+        c_[1] = c1;
+        c_[2] = c2;
+        tc_[0] = t0;
+        tc_[1] = t1;
+        tc_[2] = t2;
+        entered(a, t);
+        return clear;
+    }
+    // Out of the box of cells within r of this one, onto the cell the reference reaches
+    // when it leaves it; false when that leaves the cube.
+    bool cell_box(int r) {
         double exit[3];
         for (int a = 0; a < 3; ++a)
-            exit[a] = step_[a] > 0   ? plane_t(a, hi[a] + 1)
-                      : step_[a] < 0 ? plane_t(a, lo[a])
+            exit[a] = step_[a] > 0   ? plane_t(a, (c_[a] + r + 1) << cell_shift)
+                      : step_[a] < 0 ? plane_t(a, (c_[a] - r) << cell_shift)
                                      : std::numeric_limits<double>::infinity();
         int x = 0;
         for (int a = 1; a < 3; ++a)
@@ -104,34 +166,56 @@ public:
         if (t == std::numeric_limits<double>::infinity()) return false;
         for (int b = 0; b < 3; ++b) {
             if (b == x || step_[b] == 0) continue;
-            // The planes of axis b the reference crosses before the exit: those nearer,
-            // or as near with a lower axis.
             auto before = [&](int plane) {
                 const double tb = plane_t(b, plane);
                 return tb < t || (tb == t && b < x);
             };
-            // In a small box the planes are counted one by one from the voxel; in a large one
-            // from a guess where the ray leaves it (either way the first plane not crossed).
-            const bool small = hi[b] - lo[b] < 8;
+            // The cell planes of axis b crossed before the exit, counted from the cell, or
+            // in a wide box from a guess where the ray leaves it.
+            const int lo = c_[b] - r, hi = c_[b] + r;
+            int e = c_[b];
             const double p = o_[b] + t * d_[b];
-            int e;
+            if (r > 2 && p > 0 && p < 1 << 30) e = std::clamp(static_cast<int>(p) >> cell_shift, lo, hi);
             if (step_[b] > 0) {
-                e = small || !(p > v_[b]) ? v_[b] : p >= hi[b] ? hi[b] : static_cast<int>(std::floor(p));
-                while (e > v_[b] && !before(e)) --e;
-                while (e < hi[b] && before(e + 1)) ++e;
+                while (e > c_[b] && !before(e << cell_shift)) --e;
+                while (e < hi && before((e + 1) << cell_shift)) ++e;
             } else {
-                e = small || !(p < v_[b]) ? v_[b] : p <= lo[b] ? lo[b] : static_cast<int>(std::floor(p));
-                while (e < v_[b] && !before(e + 1)) ++e;
-                while (e > lo[b] && before(e)) --e;
+                while (e < c_[b] && !before((e + 1) << cell_shift)) ++e;
+                while (e > lo && before(e << cell_shift)) --e;
             }
+            c_[b] = e;
+        }
+        c_[x] += (r + 1) * step_[x];
+        for (int a = 0; a < 3; ++a)
+            if (c_[a] < 0 || (c_[a] << cell_shift) >= n_[a]) return false;
+        entered(x, t);
+        for (int a = 0; a < 3; ++a) tc_[a] = plane_t(a, cell_plane(a));
+        return true;
+    }
+    // Back from cells to voxels: the voxel of the cell the reference is in, from the planes
+    // it has crossed; false when that lies beyond the cube (a cell at its far side reaches
+    // beyond it).
+    bool into_voxels() {
+        if (!in_cells_) return true;
+        in_cells_ = false;
+        for (int b = 0; b < 3; ++b) {
+            if (b == face_ || step_[b] == 0) continue;
+            auto before = [&](int plane) {
+                const double tb = plane_t(b, plane);
+                return tb < t_ || (tb == t_ && b < face_);
+            };
+            // From the voxel last known on this axis, if it lies in this cell, or else from
+            // the cell's first voxel along the ray.
+            const int lo = c_[b] << cell_shift, hi = lo + (1 << cell_shift) - 1;
+            int e = (v_[b] >> cell_shift) == c_[b] ? v_[b] : step_[b] > 0 ? lo : hi;
+            if (step_[b] > 0) {
+                while (e < hi && before(e + 1)) ++e;
+            } else {
+                while (e > lo && before(e)) --e;
+            }
+            if (e >= n_[b]) return false;
             v_[b] = e;
         }
-        v_[x] = step_[x] > 0 ? hi[x] + 1 : lo[x] - 1;
-        t_ = t;
-        face_ = x;
-        // A box may reach beyond the cube: the reference has left it then.
-        for (int a = 0; a < 3; ++a)
-            if (v_[a] < 0 || v_[a] >= n_[a]) return false;
         next_planes();
         return true;
     }
@@ -154,6 +238,14 @@ private:
         return (static_cast<double>(plane) - o_[a]) * inv_[a];
     }
     int next_plane(int a) const { return step_[a] > 0 ? v_[a] + 1 : v_[a]; }
+    int cell_plane(int a) const { return (step_[a] > 0 ? c_[a] + 1 : c_[a]) << cell_shift; }
+    // Into a cell through a plane of axis a at t: the voxel on that axis is known.
+    void entered(int a, double t) {
+        v_[a] = step_[a] > 0 ? c_[a] << cell_shift : (c_[a] << cell_shift) + (1 << cell_shift) - 1;
+        t_ = t;
+        face_ = a;
+        in_cells_ = true;
+    }
     // The distances to the next plane of each axis, kept from step to step (each the same
     // number plane_t gives: computed from the plane's index, not summed).
     void next_planes() {
@@ -162,6 +254,9 @@ private:
 
     double o_[3] = {0, 0, 0}, d_[3] = {0, 0, 0}, inv_[3] = {0, 0, 0}, tn_[3] = {0, 0, 0}, t_ = 0;
     int v_[3] = {0, 0, 0}, step_[3] = {0, 0, 0}, n_[3] = {0, 0, 0}, face_ = 0;
+    double tc_[3] = {0, 0, 0};
+    int c_[3] = {0, 0, 0};
+    bool in_cells_ = false;
 };
 
 // Every voxel in turn.
@@ -175,45 +270,32 @@ inline voxel_hit trace_reference(const solid_body& b, const ray3& r, double t_mi
     return {};
 }
 
-// Empty regions and boxes of empty blocks at once; within a mixed block, its empty cells of 4^3 (smaller
-// cells cost more to leave than to walk through).
+// From cell to cell of 4^3, passing the box of empty cells around an empty cell at once;
+// through a cell with a solid voxel voxel by voxel.
 inline voxel_hit trace_fast(const solid_body& b, const ray3& r, double t_min = 0) {
     voxel_walk w;
     if (!w.start(b.extent(), r, t_min)) return {};
+    const int* v = w.voxel();
+    const int* c = w.cell();
+    w.cells_begin();
     while (true) {
-        const int* v = w.voxel();
-        if (b.empty_region(v[0] >> region_shift, v[1] >> region_shift, v[2] >> region_shift)) {
-            if (!w.leave_cell(region_shift)) return {};
+        const int clear = w.cells_while_one(b.cell_clearances(), b.cells_x(), b.cells_y());
+        if (clear < 0) return {};
+        if (clear > 1) {
+            if (!w.cell_box(clear - 1)) return {};
             continue;
         }
-        const int bi = v[0] >> block_shift, bj = v[1] >> block_shift, bk = v[2] >> block_shift;
-        const block_kind kd = b.kind_of_block(bi, bj, bk);
-        if (kd == block_kind::empty) {
-            // The empty blocks within `clear` of this one, at once.
-            const int clear = b.clearance(bi, bj, bk), c[3] = {bi, bj, bk};
-            int lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = (c[a] - clear) << block_shift;
-                hi[a] = ((c[a] + clear + 1) << block_shift) - 1;
-            }
-            if (!w.leave_box(lo, hi)) return {};
-            continue;
-        }
+        if (!w.into_voxels()) return {};
+        const int shift = block_shift - cell_shift;
+        const block_kind kd = b.kind_of_block(c[0] >> shift, c[1] >> shift, c[2] >> shift);
         if (kd == block_kind::full) return w.hit();
-        const solid_body::voxels& m = b.mixed_block(bi, bj, bk);
-        // Within the block until the walk leaves it.
-        while ((v[0] >> block_shift) == bi && (v[1] >> block_shift) == bj &&
-               (v[2] >> block_shift) == bk) {
-            const int i = v[0] & 7, j = v[1] & 7, k = v[2] & 7;
-            bool more;
-            if (!((m.quads >> ((i >> 2) | (j >> 2) << 1 | (k >> 2) << 2)) & 1u)) {
-                more = w.leave_cell(2);
-            } else {
-                if (m.solid_at(static_cast<unsigned>(i | j << 3 | k << 6))) return w.hit();
-                more = w.step();
-            }
-            if (!more) return {};
-        }
+        const solid_body::voxels& m = b.mixed_block(c[0] >> shift, c[1] >> shift, c[2] >> shift);
+        // Within the cell until the walk leaves it.
+        do {
+            if (m.solid_at(solid_body::within(v[0], v[1], v[2]))) return w.hit();
+            if (!w.step()) return {};
+        } while ((v[0] >> cell_shift) == c[0] && (v[1] >> cell_shift) == c[1] && (v[2] >> cell_shift) == c[2]);
+        w.cells_begin();
     }
 }
 
