@@ -257,7 +257,7 @@ TEST(BodyReaders, PlyAndObjThroughVtk) {
 // OBJ and the glTF as closed (every edge shared by exactly two triangles), consistently
 // oriented (every edge run once each way) and with no two points at one position (no seam
 // left unwelded), the same triangles in each, with the colours of their kind, around the
-// solid voxels' volume.
+// solid voxels' volume; the glTF's normals are those of the triangles around each vertex.
 TEST(BodyReaders, IndexedMeshesInSlabsThroughVtk) {
     if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
     for (const std::string& view : slab_views) {
@@ -274,6 +274,9 @@ TEST(BodyReaders, IndexedMeshesInSlabsThroughVtk) {
             EXPECT_EQ(line(lines, "misoriented_edges"), std::vector<std::string>{"0"}) << name;
             EXPECT_EQ(line(lines, "shared_positions"), std::vector<std::string>{"0"}) << name;
             EXPECT_EQ(line(lines, "colours"), std::vector<std::string>{name == "k.ply" ? "3" : name == "k.obj" ? "0" : "4"});
+            if (name == "k.glb") {
+                EXPECT_EQ(line(lines, "normals_off"), std::vector<std::string>{"0"});  // also at the seams
+            }
             const double ratio = std::stod(line(lines, "volume")[0]) / body.volume();
             EXPECT_GT(ratio, 0.8) << name;
             EXPECT_LT(ratio, 1.0) << name;

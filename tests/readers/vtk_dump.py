@@ -63,6 +63,14 @@ else:
     print("misoriented_edges", int(numpy.sum(times > 1) + numpy.sum(~back)))
     at = vtk_to_numpy(m.GetPoints().GetData()) if m.GetNumberOfPoints() else numpy.zeros((0, 3))
     print("shared_positions", len(at) - len(numpy.unique(at, axis=0)))
+    if ext == "glb":  # the normals: those of the triangles around each vertex, by their area
+        areas = numpy.cross(at[t[:, 1]] - at[t[:, 0]], at[t[:, 2]] - at[t[:, 0]])
+        want = numpy.zeros_like(at)
+        for i in range(3):
+            numpy.add.at(want, t[:, i], areas)
+        want /= numpy.maximum(numpy.linalg.norm(want, axis=1), 1e-30)[:, None]
+        normals = vtk_to_numpy(m.GetPointData().GetArray("NORMAL"))
+        print("normals_off", int(numpy.sum(numpy.sum(normals * want, axis=1) < 0.999)))
     t = vtkTriangleFilter()
     t.SetInputData(m)
     p = vtkMassProperties()
