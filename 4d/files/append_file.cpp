@@ -1,5 +1,6 @@
 // The side file's bytes joined onto the end of the file (welded_mesh.hpp): in the kernel
-// with copy_file_range where the file system allows, otherwise through a buffer.
+// with copy_file_range where the file system allows, otherwise through a buffer. And the
+// record of the writers' first failure.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include "files/welded_mesh.hpp"
 
 namespace fourd {
+
+void note_failure(int& failed, std::FILE* f) {
+    if (failed == 0 && std::ferror(f)) failed = errno ? errno : EIO;
+}
 
 std::string append_file(std::FILE* to, std::FILE* from) {
     const auto failed = [] { return file_error_text(errno ? errno : EIO); };

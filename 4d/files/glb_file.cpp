@@ -101,6 +101,7 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
         std::uint64_t first = 0, triangles = 0;
         std::array<float, 3> lo{}, hi{};
         std::array<unsigned char, 256> linear{};
+        int failed = 0;  // the errno of the first write that failed
     };
     const auto s = std::make_shared<state>();
     s->note = note;
@@ -145,7 +146,7 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
     };
 
     mesh_writer w;
-    w.put = [side, s, settle](const mesh_part& p) {
+    w.put = [f, side, s, settle](const mesh_part& p) {
         for (std::size_t n = 0; n < p.points.size(); ++n)
             s->pending.push_back({p.points[n], {0, 0, 0}, n < p.colours.size() ? p.colours[n] : rgb8{}});
         for (const auto& t : p.triangles) {
@@ -162,9 +163,13 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
         }
         s->triangles += p.triangles.size();
         settle(p.settled);
+        note_failure(s->failed, f);
+        note_failure(s->failed, side);
     };
     w.end = [f, side, s, settle]() -> std::string {
         settle(std::numeric_limits<std::uint64_t>::max());
+        note_failure(s->failed, f);
+        if (s->failed) return file_error_text(s->failed);
         const std::uint64_t n = s->first, t = s->triangles;
         const std::uint64_t bin = n * vertex_bytes + t * 12;
         const bool mesh = n > 0 && t > 0;
@@ -186,7 +191,8 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
             put_u32(f, static_cast<std::uint32_t>(bin));
             put_u32(f, 0x004E4942);  // "BIN"
         }
-        return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+        note_failure(s->failed, f);
+        return s->failed ? file_error_text(s->failed) : std::string();
     };
     return w;
 }

@@ -5,6 +5,7 @@
 // times faster than printf.
 #include <cerrno>
 #include <charconv>
+#include <memory>
 
 #include "files/target.hpp"
 #include "files/welded_mesh.hpp"
@@ -16,8 +17,9 @@ mesh_writer obj_writer(std::FILE* f, const std::string& note) {
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(f, "# 4d-Ansicht %s\no body\n", line.c_str());
+    const auto failed = std::make_shared<int>(0);  // the errno of the first write that failed
     mesh_writer w;
-    w.put = [f](const mesh_part& p) {
+    w.put = [f, failed](const mesh_part& p) {
         char buf[128];
         for (const auto& v : p.points) {
             char* at = buf;
@@ -39,8 +41,12 @@ mesh_writer obj_writer(std::FILE* f, const std::string& note) {
             *at++ = '\n';
             std::fwrite(buf, 1, static_cast<std::size_t>(at - buf), f);
         }
+        note_failure(*failed, f);
     };
-    w.end = [f]() { return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string(); };
+    w.end = [f, failed]() {
+        note_failure(*failed, f);
+        return *failed ? file_error_text(*failed) : std::string();
+    };
     return w;
 }
 

@@ -29,6 +29,7 @@ mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note) {
     struct state {
         std::string line;
         std::uint64_t points = 0, triangles = 0;
+        int failed = 0;  // the errno of the first write that failed
     };
     const auto s = std::make_shared<state>();
     s->line = note;
@@ -54,11 +55,15 @@ mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note) {
         }
         s->points += p.points.size();
         s->triangles += p.triangles.size();
+        note_failure(s->failed, f);
+        note_failure(s->failed, side);
     };
     w.end = [f, side, s]() -> std::string {
+        if (s->failed) return file_error_text(s->failed);
         if (const std::string why = append_file(f, side); !why.empty()) return why;
         if (std::fseek(f, 0, SEEK_SET) == 0) put_header(f, s->line, s->points, s->triangles);
-        return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+        note_failure(s->failed, f);
+        return s->failed ? file_error_text(s->failed) : std::string();
     };
     return w;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -71,46 +72,53 @@ void each_welded_part(const sampling& sm, const body_grids& g, double adaptivity
     std::uint64_t next = 0;  // the number of the next new vertex
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> number;  // of the slab's points: their vertex, or none
+    const auto weld = [&](body_mesh& m) {
+        const auto& list = m.made->pointList();
+        const bool lower_seam = m.z0 > 0, upper_seam = m.z1 < nz;
+        mesh_part part;
+        part.first = static_cast<std::uint32_t>(next);
+        number.assign(m.points, none);
+        at_index.clear();
+        const auto vertex = [&](std::uint32_t n) {
+            if (number[n] != none) return number[n];
+            const openvdb::Vec3s& q = list[n];
+            const point_bits key{std::bit_cast<std::uint32_t>(q[0]), std::bit_cast<std::uint32_t>(q[1]),
+                                 std::bit_cast<std::uint32_t>(q[2])};
+            std::uint32_t v = none;
+            if (lower_seam && q[2] <= static_cast<float>(m.z0) + seam_reach) {
+                if (const auto at = below.find(key); at != below.end()) v = at->second;
+            }
+            if (v == none) {
+                if (next > none - 1) throw std::length_error("more than 2^32 vertices");
+                v = static_cast<std::uint32_t>(next++);
+                part.points.push_back(m.point(n));
+                if (g.count) at_index.push_back(q);
+            }
+            if (upper_seam && q[2] >= static_cast<float>(m.z1) - seam_reach) above.emplace(key, v);
+            return number[n] = v;
+        };
+        part.triangles.reserve(m.triangles);
+        m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+            part.triangles.push_back({vertex(a), vertex(b), vertex(c)});
+        });
+        m.made.reset();  // the part is the only copy of the slab's mesh now
+        if (g.count) colour_points(g, colours, at_index, part.colours);
+        part.settled = static_cast<std::uint32_t>(next);
+        for (const auto& [key, v] : above) part.settled = std::min(part.settled, v);
+        below.swap(above);
+        above.clear();
+        each(part);
+    };
+    // Each slab is welded and handed on while the next is made.
+    std::future<void> welding;
     each_slab_mesh(
         sm, g, adaptivity,
         [&](body_mesh& m) {
-            const auto& list = m.made->pointList();
-            const bool lower_seam = m.z0 > 0, upper_seam = m.z1 < nz;
-            mesh_part part;
-            part.first = static_cast<std::uint32_t>(next);
-            number.assign(m.points, none);
-            at_index.clear();
-            const auto vertex = [&](std::uint32_t n) {
-                if (number[n] != none) return number[n];
-                const openvdb::Vec3s& q = list[n];
-                const point_bits key{std::bit_cast<std::uint32_t>(q[0]), std::bit_cast<std::uint32_t>(q[1]),
-                                     std::bit_cast<std::uint32_t>(q[2])};
-                std::uint32_t v = none;
-                if (lower_seam && q[2] <= static_cast<float>(m.z0) + seam_reach) {
-                    if (const auto at = below.find(key); at != below.end()) v = at->second;
-                }
-                if (v == none) {
-                    if (next > none - 1) throw std::length_error("more than 2^32 vertices");
-                    v = static_cast<std::uint32_t>(next++);
-                    part.points.push_back(m.point(n));
-                    if (g.count) at_index.push_back(q);
-                }
-                if (upper_seam && q[2] >= static_cast<float>(m.z1) - seam_reach) above.emplace(key, v);
-                return number[n] = v;
-            };
-            part.triangles.reserve(m.triangles);
-            m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-                part.triangles.push_back({vertex(a), vertex(b), vertex(c)});
-            });
-            m.made.reset();  // the part is the only copy of the slab's mesh now
-            if (g.count) colour_points(g, colours, at_index, part.colours);
-            part.settled = static_cast<std::uint32_t>(next);
-            for (const auto& [key, v] : above) part.settled = std::min(part.settled, v);
-            below.swap(above);
-            above.clear();
-            each(part);
+            if (welding.valid()) welding.get();
+            welding = std::async(std::launch::async, [&weld, slab = std::move(m)]() mutable { weld(slab); });
         },
         depth);
+    if (welding.valid()) welding.get();
 }
 
 }  // namespace fourd

@@ -11,8 +11,10 @@
 // exactly two triangles, counter-clockwise seen from outside. Points that no triangle uses
 // (volume-to-mesh makes a few in the cells of the mask's border) are left out.
 //
-// Runs on the calling thread (OpenVDB's meshing on TBB's); the parts are handed over in
-// order, each vertex numbered once, in the order the triangles first use it.
+// Each slab is welded, and handed on, on a thread of its own while OpenVDB meshes the next
+// one on TBB's threads (hiding the welding and the writing at resolution 1000: 3 to 5 s of
+// 20): so `each` runs on that thread, one part at a time, in order, never at once with
+// itself. Each vertex is numbered once, in the order the triangles first use it.
 #pragma once
 
 #include <array>
@@ -58,6 +60,10 @@ struct mesh_writer {
 mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note);
 mesh_writer obj_writer(std::FILE* f, const std::string& note);
 mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note);
+
+// The writers note a failed write where it happens (errno is the writing thread's): failed
+// becomes its errno (EIO if none) unless an earlier failure is noted.
+void note_failure(int& failed, std::FILE* f);
 
 // Appends the whole of `from` (written, at any position) to the end of `to`; why it failed,
 // or nothing.
