@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -109,16 +108,10 @@ void each_welded_part(const sampling& sm, const body_grids& g, double adaptivity
         above.clear();
         each(part);
     };
-    // Each slab is welded and handed on while the next is made.
-    std::future<void> welding;
-    each_slab_mesh(
-        sm, g, adaptivity,
-        [&](body_mesh& m) {
-            if (welding.valid()) welding.get();
-            welding = std::async(std::launch::async, [&weld, slab = std::move(m)]() mutable { weld(slab); });
-        },
-        depth);
-    if (welding.valid()) welding.get();
+    // Welding and writing a slab on a thread of its own while the next is meshed gained
+    // nothing measurable at resolution 1000 (wall 0.99 of this, 5 % more memory): OpenVDB
+    // keeps every processor busy.
+    each_slab_mesh(sm, g, adaptivity, weld, depth);
 }
 
 }  // namespace fourd

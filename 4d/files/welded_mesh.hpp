@@ -11,10 +11,8 @@
 // exactly two triangles, counter-clockwise seen from outside. Points that no triangle uses
 // (volume-to-mesh makes a few in the cells of the mask's border) are left out.
 //
-// Each slab is welded, and handed on, on a thread of its own while OpenVDB meshes the next
-// one on TBB's threads (hiding the welding and the writing at resolution 1000: 3 to 5 s of
-// 20): so `each` runs on that thread, one part at a time, in order, never at once with
-// itself. Each vertex is numbered once, in the order the triangles first use it.
+// Runs on the calling thread (OpenVDB's meshing and the colours on TBB's); the parts are
+// handed over in order, each vertex numbered once, in the order the triangles first use it.
 #pragma once
 
 #include <array>
