@@ -101,6 +101,29 @@ TEST(BodyFiles, TooLargeForTheMemory) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
 }
 
+// A mesh beyond the file size limit (ulimit -f) is not written: status 1, one line, no file
+// left, wherever the write fails. PLY and glTF fail in the file, in the side file that
+// holds their triangles, or where the two are joined (the limits at a half and two thirds
+// of their size), with a body deeper than a slab.
+TEST(BodyFiles, BeyondTheFileSizeLimit) {
+    const std::string view = testing::text_with(body_views[0], {"gr=100"});
+    for (const std::string name : {"k.stl", "k.ply", "k.obj", "k.glb"}) {
+        scratch_dir whole;
+        ASSERT_EQ(run_on_view(whole, view, {"--mesh", whole / name}).status, 0);
+        const rlim_t size = whole.read(name).size();
+        for (const rlim_t limit : {rlim_t{4096}, size / 2, size * 2 / 3}) {
+            SCOPED_TRACE(name + " within " + std::to_string(limit) + " of " + std::to_string(size) + " bytes");
+            scratch_dir dir;
+            testing::run_options o;
+            o.file_size_limit = limit;
+            const auto r = run_on_view(dir, view, {"--mesh", dir / name}, o);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "4d: Die Datei " + dir / name + " konnte nicht geschrieben werden: die Datei wird zu gross.\n");
+            EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fourd
 
@@ -160,6 +183,23 @@ TEST(BodyFiles, ASignalLeavesNothing) {
         ASSERT_FALSE(p.wait(std::chrono::milliseconds(0))) << p.result().err;
         EXPECT_TRUE(p.stop(sig, std::chrono::seconds(10)));
         EXPECT_EQ(p.result().status, 128 + sig) << p.result().err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{});
+    }
+}
+
+// PLY's and glTF's triangles wait in a second file beside the target, made with the first:
+// a signal removes both.
+TEST(BodyFiles, ASignalLeavesNoSideFile) {
+    const std::string slow = "0 0 0 0 0 1 1 1 30000 1 4000\n";  // hours, as above
+    for (const std::string name : {"k.ply", "k.glb"}) {
+        scratch_dir dir;
+        testing::running_program p(FOURD_PROGRAM, {"--mesh", dir / name}, slow);
+        ASSERT_TRUE(p.wait_until([&](const testing::run_result&) { return dir.names().size() == 2; },
+                                 std::chrono::seconds(30)))
+            << p.result().err;
+        for (const std::string& file : dir.names()) EXPECT_EQ(file.rfind("." + name + ".", 0), 0u) << file;
+        EXPECT_TRUE(p.stop(SIGTERM, std::chrono::seconds(10)));
+        EXPECT_EQ(p.result().status, 128 + SIGTERM) << p.result().err;
         EXPECT_EQ(dir.names(), std::set<std::string>{});
     }
 }

@@ -208,17 +208,19 @@ TEST(BodyReaders, StlThroughAdmesh) {
     }
 }
 
-// The STL is meshed in slabs of 64 layers of z: bodies deeper than one slab, with the seams
-// in the solid and the surface crossing them (the cube at 150 has two; mirrored and
-// stretched at 140, two where the axes run the other way; at 129, a slab of one layer),
-// come out as closed as one slab.
+// The meshes are made in slabs of 64 layers of z: bodies deeper than one slab, with the
+// seams in the solid and the surface crossing them (the cube at 150 has two; mirrored and
+// stretched at 140, two where the axes run the other way; at 129, a slab of one layer).
+const std::string slab_views[] = {
+    "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=150 set=minus axes=ar,ai,br precision=fix13 size=640x480",
+    "x=1.5 y=-1.5 z=1.5 w=0.1 seite=3 orx=-1 ory=1 orz=-1 inskin=30 outskin=8 gr=140 set=both axes=ar,ai,br precision=double size=640x480",
+    "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=129 set=minus axes=br,bi,ar precision=double size=640x480",
+};
+
+// The STL of those bodies comes out as closed as one slab.
 TEST(BodyReaders, StlInSlabsThroughAdmesh) {
     if (!installed("admesh")) GTEST_SKIP() << "admesh is not installed";
-    for (const std::string view : {
-             "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=150 set=minus axes=ar,ai,br precision=fix13 size=640x480",
-             "x=1.5 y=-1.5 z=1.5 w=0.1 seite=3 orx=-1 ory=1 orz=-1 inskin=30 outskin=8 gr=140 set=both axes=ar,ai,br precision=double size=640x480",
-             "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=129 set=minus axes=br,bi,ar precision=double size=640x480",
-         }) {
+    for (const std::string& view : slab_views) {
         SCOPED_TRACE(view);
         scratch_dir dir;
         expect_closed_around(dir, view);
@@ -247,6 +249,45 @@ TEST(BodyReaders, PlyAndObjThroughVtk) {
             cells.push_back(line(lines, "cells")[0]);
         }
         EXPECT_EQ(cells[0], cells[1]);
+    }
+}
+
+// The indexed meshes are welded from the same slabs as the STL (files/welded_mesh.hpp): in
+// bodies deeper than a slab (slab_views), VTK reads the PLY, the
+// OBJ and the glTF as closed (every edge shared by exactly two triangles), consistently
+// oriented (every edge run once each way) and with no two points at one position (no seam
+// left unwelded), the same triangles in each, with the colours of their kind, around the
+// solid voxels' volume; the glTF's normals are those of the triangles around each vertex.
+TEST(BodyReaders, IndexedMeshesInSlabsThroughVtk) {
+    if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
+    for (const std::string& view : slab_views) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        const reference_body body(view);
+        std::vector<std::string> cells, points;
+        for (const std::string name : {"k.ply", "k.obj", "k.glb"}) {
+            make(dir, view, "--mesh", name);
+            const auto read = read_with("vtk_dump.py", dir / name);
+            ASSERT_EQ(read.status, 0) << read.err;
+            const auto lines = lines_of(read.out);
+            EXPECT_EQ(line(lines, "open_edges"), std::vector<std::string>{"0"}) << name;
+            EXPECT_EQ(line(lines, "misoriented_edges"), std::vector<std::string>{"0"}) << name;
+            EXPECT_EQ(line(lines, "shared_positions"), std::vector<std::string>{"0"}) << name;
+            EXPECT_EQ(line(lines, "colours"), std::vector<std::string>{name == "k.ply" ? "3" : name == "k.obj" ? "0" : "4"});
+            if (name == "k.glb") {
+                EXPECT_EQ(line(lines, "normals_off"), std::vector<std::string>{"0"});  // also at the seams
+            }
+            const double ratio = std::stod(line(lines, "volume")[0]) / body.volume();
+            EXPECT_GT(ratio, 0.8) << name;
+            EXPECT_LT(ratio, 1.0) << name;
+            cells.push_back(line(lines, "cells")[0]);
+            points.push_back(line(lines, "points")[0]);
+        }
+        EXPECT_GT(std::stod(cells[0]), 10000);
+        EXPECT_EQ(cells[0], cells[1]);
+        EXPECT_EQ(cells[0], cells[2]);
+        EXPECT_EQ(points[0], points[1]);
+        EXPECT_EQ(points[0], points[2]);
     }
 }
 

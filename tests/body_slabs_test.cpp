@@ -2,16 +2,20 @@
 // slabs of 8 and 16 layers (many seams, each crossing the surface), the triangles of all
 // slabs together form a closed, consistently oriented surface, point for point: every edge
 // is met once the other way round, and no edge twice the same way. And they enclose the
-// volume that the body meshed in one slab encloses.
+// volume that the body meshed in one slab encloses. The slabs welded into one indexed mesh
+// (files/welded_mesh.hpp) are the same triangles, closed by their vertices' numbers.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "body_files.hpp"
 #include "files/body_grids.hpp"
 #include "files/body_mesh.hpp"
+#include "files/welded_mesh.hpp"
 
 namespace fourd {
 namespace {
@@ -47,12 +51,13 @@ slab_result meshed(const std::string& view, int depth) {
     return r;
 }
 
-TEST(BodySlabs, SeamsMeetPointForPoint) {
-    const std::string views[] = {
+const std::string views[] = {
         "x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 gr=70 set=minus axes=ar,ai,br precision=fix13 size=640x480",
         "x=1.5 y=-1.5 z=1.5 w=0.1 seite=3 orx=-1 ory=1 orz=-1 inskin=30 outskin=8 gr=61 set=both axes=ar,ai,br precision=double size=640x480",
         "x=-1.2 y=-1.5 z=-1.5 w=0.2 seite=3 orx=1 ory=1 orz=2 inskin=20 outskin=6 gr=57 set=minus axes=br,bi,ar precision=double size=640x480",
-    };
+};
+
+TEST(BodySlabs, SeamsMeetPointForPoint) {
     for (const std::string& view : views) {
         SCOPED_TRACE(view);
         const slab_result whole = meshed(view, 1 << 20);
@@ -75,6 +80,67 @@ TEST(BodySlabs, SeamsMeetPointForPoint) {
             EXPECT_NEAR(r.volume, whole.volume, 0.01 * whole.volume);
         }
     }
+}
+
+// The welded parts: each vertex numbered once, in order, at its own position (no seam's
+// point left twice), each used by a triangle; every edge of the numbers met once each way
+// (closed, consistently oriented); no part uses a vertex that an earlier one called
+// settled; the triangles are those of the slabs, in number and in the volume they enclose;
+// a colour for each vertex where the grids have counts.
+TEST(BodySlabs, WeldedPartsMakeOneClosedMesh) {
+    for (const std::string& view : views)
+        for (const int depth : {8, 16, 64, 1 << 20}) {
+            SCOPED_TRACE(view + ", depth " + std::to_string(depth));
+            const testing::reference_body body(view);
+            grid_builder builder(body.sm, grid_needs{false, true});
+            count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
+            const body_grids g = builder.finish();
+            std::vector<point> at;
+            std::vector<rgb8> colours;
+            std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+            std::vector<int> used;
+            std::uint32_t settled = 0;
+            int early = 0;
+            std::size_t triangles = 0;
+            double volume = 0;
+            each_welded_part(
+                body.sm, g, 0.25, {},
+                [&](const mesh_part& p) {
+                    ASSERT_EQ(p.first, at.size());
+                    ASSERT_EQ(p.colours.size(), p.points.size());
+                    at.insert(at.end(), p.points.begin(), p.points.end());
+                    colours.insert(colours.end(), p.colours.begin(), p.colours.end());
+                    used.resize(at.size());
+                    for (const auto& t : p.triangles) {
+                        for (int i = 0; i < 3; ++i) {
+                            ASSERT_LT(t[i], at.size());
+                            early += t[i] < settled;
+                            ++used[t[i]];
+                            ++edges[{t[i], t[(i + 1) % 3]}];
+                        }
+                        const point &a = at[t[0]], &b = at[t[1]], &c = at[t[2]];
+                        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+                    }
+                    triangles += p.triangles.size();
+                    EXPECT_GE(p.settled, settled);
+                    EXPECT_LE(p.settled, at.size());
+                    settled = p.settled;
+                },
+                depth);
+            EXPECT_EQ(early, 0);
+            EXPECT_EQ(settled, at.size());
+            int unmatched = 0;
+            for (const auto& [e, n] : edges) unmatched += n != 1 || !edges.count({e.second, e.first});
+            EXPECT_EQ(unmatched, 0);
+            EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
+            EXPECT_EQ(std::set<point>(at.begin(), at.end()).size(), at.size());
+            const slab_result slabs = meshed(view, depth);
+            EXPECT_EQ(triangles, slabs.triangles);
+            EXPECT_NEAR(volume, slabs.volume, 1e-9 * slabs.volume);
+            EXPECT_EQ(colours.size(), at.size());
+            EXPECT_GT(std::count_if(colours.begin(), colours.end(), [&](const rgb8& c) { return !(c == colours[0]); }), 0);
+        }
 }
 
 }  // namespace

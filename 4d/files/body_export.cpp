@@ -7,8 +7,10 @@
 
 #include "files/body_grids.hpp"
 #include "files/body_mesh.hpp"
+#include "files/frame_files.hpp"
 #include "files/grid_volume.hpp"
 #include "files/replace_file.hpp"
+#include "files/welded_mesh.hpp"
 #include "picture/workers.hpp"
 
 namespace fourd {
@@ -25,6 +27,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
                         const std::atomic<bool>* cancel) {
     // OpenVDB's tools and the grids' blocks run on TBB's threads: as many as the team has.
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
+    keep_on_file_size_limit();
     // The files beside their targets first: one that cannot be made is reported before
     // anything is computed.
     std::unique_ptr<replacement> volume, mesh;
@@ -35,6 +38,14 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
         // Slices and meshes are written in many small pieces.
         std::setvbuf((*file)->file(), nullptr, _IOFBF, 1 << 20);
     }
+    // PLY's and glTF's triangles wait beside the mesh's file until its end (welded_mesh.hpp).
+    const bool colours = plan.mesh && (plan.mesh->format == export_format::ply || plan.mesh->format == export_format::glb);
+    std::unique_ptr<replacement> mesh_side;
+    if (colours) {
+        mesh_side = std::make_unique<replacement>(plan.mesh->file.folder, plan.mesh->file.name, 0600);
+        if (!mesh_side->file()) return failed(*plan.mesh, mesh_side->why_not());
+        std::setvbuf(mesh_side->file(), nullptr, _IOFBF, 1 << 20);
+    }
     const bool grids = (plan.volume && plan.volume->format == export_format::vdb) || plan.mesh;
     const std::optional<volume_format> raw =
         !plan.volume || plan.volume->format == export_format::vdb ? std::nullopt
@@ -43,7 +54,6 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
 
     std::optional<grid_builder> builder;
     const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
-    const bool colours = plan.mesh && (plan.mesh->format == export_format::ply || plan.mesh->format == export_format::glb);
     if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
     if (raw) begin_volume(volume->file(), *raw, sm, note);
     const slice_sink sink = [&](const count_slice& c) {
@@ -62,36 +72,32 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
 
     const body_grids g = builder->finish();
     builder.reset();
-    const bool stl = plan.mesh && plan.mesh->format == export_format::stl;
-    if (stl) {
-        std::FILE* f = mesh->file();
-        begin_stl(f, note.view);
-        std::uint64_t triangles = 0;
-        each_slab_mesh(sm, g, plan.adaptivity, [&](const body_mesh& m) { triangles += put_stl(f, m); });
-        std::string r = end_stl(f, triangles);
-        if (r.empty()) r = mesh->replace(plan.mesh->file.path);
-        if (!r.empty()) return failed(*plan.mesh, r);
-    }
-    if (!vdb && (!plan.mesh || stl)) return {};
-    const openvdb::FloatGrid::Ptr surface = surface_of(g);
-    if (plan.mesh && !stl) {
-        const body_mesh m = mesh_of(sm, g, *surface, plan.adaptivity, plan.palette);
+    if (plan.mesh) {
         std::FILE* f = mesh->file();
         std::string r;
-        switch (plan.mesh->format) {
-            case export_format::ply: r = write_ply(f, m, note.view); break;
-            case export_format::obj: r = write_obj(f, m, note.view); break;
-            default: r = write_glb(f, m, note.view); break;
+        if (plan.mesh->format == export_format::stl) {
+            begin_stl(f, note.view);
+            std::uint64_t triangles = 0;
+            each_slab_mesh(sm, g, plan.adaptivity, [&](const body_mesh& m) { triangles += put_stl(f, m); });
+            r = end_stl(f, triangles);
+        } else {
+            std::FILE* side = mesh_side ? mesh_side->file() : nullptr;
+            const mesh_writer w = plan.mesh->format == export_format::ply   ? ply_writer(f, side, note.view)
+                                  : plan.mesh->format == export_format::obj ? obj_writer(f, note.view)
+                                                                            : glb_writer(f, side, note.view);
+            each_welded_part(sm, g, plan.adaptivity, plan.palette, w.put);
+            r = w.end();
+            mesh_side.reset();
         }
         if (r.empty()) r = mesh->replace(plan.mesh->file.path);
         if (!r.empty()) return failed(*plan.mesh, r);
     }
-    if (plan.volume && plan.volume->format == export_format::vdb) {
-        // OpenVDB writes to a file it opens by name: the temporary one.
-        std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
-        if (r.empty()) r = volume->replace(plan.volume->file.path);
-        if (!r.empty()) return failed(*plan.volume, r);
-    }
+    if (!vdb) return {};
+    const openvdb::FloatGrid::Ptr surface = surface_of(g);
+    // OpenVDB writes to a file it opens by name: the temporary one.
+    std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
+    if (r.empty()) r = volume->replace(plan.volume->file.path);
+    if (!r.empty()) return failed(*plan.volume, r);
     return {};
 }
 

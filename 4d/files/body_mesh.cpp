@@ -5,7 +5,6 @@
 
 #include <openvdb/tools/TopologyToLevelSet.h>
 
-#include "lit/shade.hpp"
 
 namespace fourd {
 namespace {
@@ -64,42 +63,8 @@ void body_mesh::each_triangle(
     }
 }
 
-body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatGrid& surface,
-                  double adaptivity, const std::vector<rgb8>& palette) {
-    body_mesh m;
-    m.made = std::make_unique<openvdb::tools::VolumeToMesh>(0.0, adaptivity);
-    (*m.made)(surface);
-    count_and_place(m, sm);
-
-    // A vertex's colour: the lowest count of the solid voxels at the corners of its cell (the
-    // outermost layer of the body there), or of the cells around it.
-    if (!g.count) return m;
-    m.colours.resize(m.points);
-    const auto acc = g.count->getConstAccessor();
-    const int span = g.inskin - g.outskin;
-    const lit_palette colours(palette);
-    for (std::size_t n = 0; n < m.points; ++n) {
-        const openvdb::Vec3s& q = m.made->pointList()[n];
-        const openvdb::Coord c(static_cast<int>(std::floor(q[0])), static_cast<int>(std::floor(q[1])),
-                               static_cast<int>(std::floor(q[2])));
-        float best = -1;  // none yet
-        for (int reach = 0; reach <= 1 && best < 0; ++reach)
-            for (int dz = -reach; dz <= 1 + reach; ++dz)
-                for (int dy = -reach; dy <= 1 + reach; ++dy)
-                    for (int dx = -reach; dx <= 1 + reach; ++dx) {
-                        float v = 0;
-                        if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = best < 0 ? v : std::min(best, v);
-                    }
-        // The count's place in the palette as in the lit picture (lit/render_lit.cpp).
-        const double t = best < 0 ? 0.0 : span <= 0 ? 1.0 : (best - g.outskin) / span;
-        const rgbf colour = colours.at(t);
-        m.colours[n] = {srgb8(colour.r), srgb8(colour.g), srgb8(colour.b)};
-    }
-    return m;
-}
-
 void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
-                    const std::function<void(const body_mesh&)>& each, int depth) {
+                    const std::function<void(body_mesh&)>& each, int depth) {
     const body_extent e = extent_of(sm);
     constexpr int reach = 16;  // the level set's band (2) and its 6 steps of normalising, with room
     for (int z0 = 0; z0 < e.nz; z0 += depth) {
@@ -117,6 +82,8 @@ void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
         (*m.made)(*surface);
         surface.reset();
         count_and_place(m, sm);
+        m.z0 = z0;
+        m.z1 = z1;
         each(m);
     }
 }

@@ -1,10 +1,9 @@
 // The body's surface as a triangle mesh: OpenVDB's volume-to-mesh of the level set (with
 // its adaptivity, which merges the flat parts into larger polygons), placed at the
-// parameters, coloured by the count of the solid voxels beside each vertex. The mesh is held
-// once, in OpenVDB's own lists: the writers (stl_file, ply_file, obj_file, glb_file) go
-// through it triangle by triangle, each quad as two, and copy nothing but one colour (and
-// for glTF one normal) per vertex. The STL, whose triangles stand alone, is made in slabs
-// of z instead (each_slab_mesh), each written and released before the next is made.
+// parameters, made in slabs of z (each_slab_mesh), each handed on and released before the
+// next is made. A slab's mesh is held once, in OpenVDB's own lists: the STL's writer goes
+// through it triangle by triangle, each quad as two; the indexed formats take the slabs
+// welded into one mesh (welded_mesh.hpp).
 #pragma once
 
 #include <openvdb/tools/VolumeToMesh.h>
@@ -25,7 +24,7 @@ namespace fourd {
 struct body_mesh {
     std::unique_ptr<openvdb::tools::VolumeToMesh> made;
     std::size_t points = 0, triangles = 0;
-    std::vector<rgb8> colours;  // per point, where the grids have counts
+    int z0 = 0, z1 = 0;  // the slab's layers of z: z0 ... z1 - 1
     std::array<double, 3> origin{}, step{};
     bool mirrored = false;  // an odd number of axes run backwards: the windings turn
 
@@ -35,11 +34,6 @@ struct body_mesh {
     void each_triangle(const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t)>& f) const;
 };
 
-// Meshes the surface (index space) with the given adaptivity (0: every cell), its points
-// coloured by the palette as the lit picture colours the count (empty: the program's own).
-body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatGrid& surface,
-                  double adaptivity, const std::vector<rgb8>& palette = {});
-
 // The surface slab by slab along z, `depth` layers of voxels each (a multiple of 8, the
 // leaves' depth): each slab's level set is made from the solid voxels within 16 layers of it
 // (more than the level set's reach: its values in the slab are those of the whole body's)
@@ -47,18 +41,15 @@ body_mesh mesh_of(const sampling& sm, const body_grids& g, const openvdb::FloatG
 // adaptivity off in the cells at the mask's border; without the relaxation of disoriented
 // triangles, which would move points on one side of a seam only. So two slabs' polygons
 // meet point for point, and the memory follows one slab's surface, not the body's. Each
-// slab's mesh (without colours) is handed to each, then released.
+// slab's mesh is handed to each (which may release it early), then released. The adaptivity:
+// 0 every cell a quad, 1 the fewest polygons.
 void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
-                    const std::function<void(const body_mesh&)>& each, int depth = 64);
+                    const std::function<void(body_mesh&)>& each, int depth = 64);
 
-// Writers: to an open stream; the note is the view's text. Return why it failed, or nothing.
-// The STL in slabs: the header with no triangles, each slab's, then their number written
+// The STL's writer, to an open stream; the note is the view's text. In slabs: the header with no triangles, each slab's, then their number written
 // over the header's (the stream must be seekable, as the temporary file is).
 void begin_stl(std::FILE* f, const std::string& note);
 std::uint64_t put_stl(std::FILE* f, const body_mesh& m);  // the triangles written
-std::string end_stl(std::FILE* f, std::uint64_t triangles);
-std::string write_ply(std::FILE* f, const body_mesh& m, const std::string& note);
-std::string write_obj(std::FILE* f, const body_mesh& m, const std::string& note);
-std::string write_glb(std::FILE* f, const body_mesh& m, const std::string& note);
+std::string end_stl(std::FILE* f, std::uint64_t triangles);  // why it failed, or nothing
 
 }  // namespace fourd

@@ -1,18 +1,24 @@
 // The mesh as binary glTF 2.0 (.glb), which browsers and Blender open: one mesh of
 // triangles with positions, normals (area-weighted over the triangles at each vertex, so
 // the surface shades smooth) and colours (unsigned bytes, normalised) per vertex, the view
-// in the asset's extras. The binary chunk is written in the order of its views: positions,
-// normals, colours, indices; its length is known from the counts before anything is made.
+// in the asset's extras. Written part by part (welded_mesh.hpp): the binary chunk holds the
+// vertices interleaved (position, normal, colour: 28 bytes each, one buffer view with that
+// stride), each written as soon as its normal is complete, i.e. once no later part can use
+// it, then the indices, which go into the side file until the end joins them on. The JSON
+// chunk, whose counts, lengths and bounds are known only then, is written last into room
+// left for it at the start: as long as its longest form, the rest padded with spaces, as
+// glTF allows.
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "files/target.hpp"
-#include "files/body_mesh.hpp"
+#include "files/welded_mesh.hpp"
 
 namespace fourd {
 namespace {
@@ -36,54 +42,15 @@ std::string json_string(const std::string& s) {
 
 void put_u32(std::FILE* f, std::uint32_t v) { std::fwrite(&v, 4, 1, f); }
 
-}  // namespace
+constexpr std::uint64_t vertex_bytes = 28;  // position, normal, colour
 
-std::string write_glb(std::FILE* f, const body_mesh& m, const std::string& note) {
-    const std::size_t n = m.points, t = m.triangles;
-    if (n == 0 || t == 0) {
-        // No body: a scene without a mesh (glTF allows no empty accessors).
-        std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{\"4d-Ansicht\":" +
-                           json_string(note) + "}},\"scene\":0,\"scenes\":[{\"nodes\":[]}]}";
-        while (json.size() % 4) json += ' ';
-        put_u32(f, 0x46546C67);
-        put_u32(f, 2);
-        put_u32(f, static_cast<std::uint32_t>(12 + 8 + json.size()));
-        put_u32(f, static_cast<std::uint32_t>(json.size()));
-        put_u32(f, 0x4E4F534A);
-        std::fwrite(json.data(), 1, json.size(), f);
-        return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
-    }
-    std::array<float, 3> lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::max()};
-    std::array<float, 3> hi{-lo[0], -lo[1], -lo[2]};
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto p = m.point(i);
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], p[a]);
-            hi[a] = std::max(hi[a], p[a]);
-        }
-    }
-    if (n == 0) lo = hi = {0, 0, 0};
-    std::vector<std::array<float, 3>> normals(n, {0, 0, 0});
-    m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        const auto p = m.point(a), q = m.point(b), r = m.point(c);
-        const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-        const float v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-        const float w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        for (const std::uint32_t k : {a, b, c})
-            for (int i = 0; i < 3; ++i) normals[k][i] += w[i];
-    });
-    for (auto& v : normals) {
-        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        if (len > 0) {
-            for (float& x : v) x /= len;
-        } else {
-            v = {0, 0, 1};
-        }
-    }
-
-    const std::size_t pos_bytes = n * 12, col_bytes = n * 4, idx_bytes = t * 12;
-    const std::size_t bin = 2 * pos_bytes + col_bytes + idx_bytes;
+// The JSON of a scene without a mesh (glTF allows no empty accessors), or with the mesh of n
+// vertices and t triangles within the bounds lo ... hi.
+std::string json_of(const std::string& note, std::uint64_t n, std::uint64_t t, const std::array<float, 3>& lo,
+                    const std::array<float, 3>& hi) {
+    const std::string asset =
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{\"4d-Ansicht\":" + json_string(note) + "}},";
+    if (n == 0 || t == 0) return asset + "\"scene\":0,\"scenes\":[{\"nodes\":[]}]}";
     const auto num = [](double v) {
         char b[32];
         std::snprintf(b, sizeof b, "%.9g", v);
@@ -92,53 +59,142 @@ std::string write_glb(std::FILE* f, const body_mesh& m, const std::string& note)
     const auto vec = [&](const std::array<float, 3>& v) {
         return "[" + num(v[0]) + "," + num(v[1]) + "," + num(v[2]) + "]";
     };
-    std::string json =
-        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{\"4d-Ansicht\":" +
-        json_string(note) + "}},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":\"body\"}],"
-        "\"materials\":[{\"name\":\"body\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
-        "\"metallicFactor\":0,\"roughnessFactor\":0.6},\"doubleSided\":false}],"
-        "\"meshes\":[{\"name\":\"body\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,\"COLOR_0\":2},"
-        "\"indices\":3,\"material\":0,\"mode\":4}]}],"
-        "\"buffers\":[{\"byteLength\":" + std::to_string(bin) + "}],"
-        "\"bufferViews\":["
-        "{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" + std::to_string(pos_bytes) + ",\"target\":34962},"
-        "{\"buffer\":0,\"byteOffset\":" + std::to_string(pos_bytes) + ",\"byteLength\":" + std::to_string(pos_bytes) + ",\"target\":34962},"
-        "{\"buffer\":0,\"byteOffset\":" + std::to_string(2 * pos_bytes) + ",\"byteLength\":" + std::to_string(col_bytes) + ",\"target\":34962},"
-        "{\"buffer\":0,\"byteOffset\":" + std::to_string(2 * pos_bytes + col_bytes) + ",\"byteLength\":" + std::to_string(idx_bytes) + ",\"target\":34963}],"
-        "\"accessors\":["
-        "{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(n) + ",\"type\":\"VEC3\",\"min\":" + vec(lo) + ",\"max\":" + vec(hi) + "},"
-        "{\"bufferView\":1,\"componentType\":5126,\"count\":" + std::to_string(n) + ",\"type\":\"VEC3\"},"
-        "{\"bufferView\":2,\"componentType\":5121,\"normalized\":true,\"count\":" + std::to_string(n) + ",\"type\":\"VEC4\"},"
-        "{\"bufferView\":3,\"componentType\":5125,\"count\":" + std::to_string(3 * t) + ",\"type\":\"SCALAR\"}]}";
-    while (json.size() % 4) json += ' ';
+    const auto str = [](std::uint64_t v) { return std::to_string(v); };
+    const std::uint64_t vertices = n * vertex_bytes, indices = t * 12;
+    return asset +
+           "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":\"body\"}],"
+           "\"materials\":[{\"name\":\"body\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
+           "\"metallicFactor\":0,\"roughnessFactor\":0.6},\"doubleSided\":false}],"
+           "\"meshes\":[{\"name\":\"body\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,\"COLOR_0\":2},"
+           "\"indices\":3,\"material\":0,\"mode\":4}]}],"
+           "\"buffers\":[{\"byteLength\":" + str(vertices + indices) + "}],"
+           "\"bufferViews\":["
+           "{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" + str(vertices) + ",\"byteStride\":" + str(vertex_bytes) + ",\"target\":34962},"
+           "{\"buffer\":0,\"byteOffset\":" + str(vertices) + ",\"byteLength\":" + str(indices) + ",\"target\":34963}],"
+           "\"accessors\":["
+           "{\"bufferView\":0,\"byteOffset\":0,\"componentType\":5126,\"count\":" + str(n) + ",\"type\":\"VEC3\",\"min\":" + vec(lo) + ",\"max\":" + vec(hi) + "},"
+           "{\"bufferView\":0,\"byteOffset\":12,\"componentType\":5126,\"count\":" + str(n) + ",\"type\":\"VEC3\"},"
+           "{\"bufferView\":0,\"byteOffset\":24,\"componentType\":5121,\"normalized\":true,\"count\":" + str(n) + ",\"type\":\"VEC4\"},"
+           "{\"bufferView\":1,\"componentType\":5125,\"count\":" + str(3 * t) + ",\"type\":\"SCALAR\"}]}";
+}
 
-    put_u32(f, 0x46546C67);  // "glTF"
-    put_u32(f, 2);
-    put_u32(f, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin));
-    put_u32(f, static_cast<std::uint32_t>(json.size()));
-    put_u32(f, 0x4E4F534A);  // "JSON"
-    std::fwrite(json.data(), 1, json.size(), f);
-    put_u32(f, static_cast<std::uint32_t>(bin));
-    put_u32(f, 0x004E4942);  // "BIN"
-    for (std::size_t i = 0; i < n; ++i) std::fwrite(m.point(i).data(), 4, 3, f);
-    for (std::size_t i = 0; i < n; ++i) std::fwrite(normals[i].data(), 4, 3, f);
-    normals = {};
+// The room for the JSON: its longest form (the longest numbers), to a multiple of 4.
+std::size_t json_room(const std::string& note) {
+    const float widest = -std::numeric_limits<float>::min();  // "-1.17549435e-38"
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / (3 * vertex_bytes);
+    const std::size_t size = json_of(note, most, most, {widest, widest, widest}, {widest, widest, widest}).size();
+    return (size + 3) / 4 * 4;
+}
+
+struct vertex {
+    std::array<float, 3> at, normal;
+    rgb8 colour;
+};
+
+}  // namespace
+
+mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
+    struct state {
+        std::string note;
+        std::size_t room = 0;
+        std::deque<vertex> pending;  // the vertices from number `first` on, whose normals still gather
+        std::uint64_t first = 0, triangles = 0;
+        std::array<float, 3> lo{}, hi{};
+        std::array<unsigned char, 256> linear{};
+        int failed = 0;  // the errno of the first write that failed
+    };
+    const auto s = std::make_shared<state>();
+    s->note = note;
+    s->room = json_room(note);
+    s->lo.fill(std::numeric_limits<float>::max());
+    s->hi.fill(-std::numeric_limits<float>::max());
     // glTF's vertex colours are linear light; the mesh's are sRGB, as a picture's.
-    std::array<unsigned char, 256> linear{};
     for (int v = 0; v < 256; ++v) {
         const double c = v / 255.0;
         const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        linear[static_cast<std::size_t>(v)] = static_cast<unsigned char>(std::lround(l * 255.0));
+        s->linear[static_cast<std::size_t>(v)] = static_cast<unsigned char>(std::lround(l * 255.0));
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c[4] = {linear[m.colours[i].r], linear[m.colours[i].g], linear[m.colours[i].b], 255};
-        std::fwrite(c, 1, 4, f);
-    }
-    m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        const std::uint32_t v[3] = {a, b, c};
-        std::fwrite(v, 4, 3, f);
-    });
-    return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+    // The header and the JSON chunk's room; the binary chunk's header before the first vertex.
+    const std::string blank(12 + 8 + s->room, ' ');
+    std::fwrite(blank.data(), 1, blank.size(), f);
+
+    // Writes the pending vertices below number `until`.
+    const auto settle = [f, s](std::uint64_t until) {
+        for (; s->first < until && !s->pending.empty(); ++s->first) {
+            vertex& v = s->pending.front();
+            if (s->first == 0) std::fwrite("\0\0\0\0\0\0\0\0", 1, 8, f);
+            const float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+            if (len > 0) {
+                for (float& x : v.normal) x /= len;
+            } else {
+                v.normal = {0, 0, 1};
+            }
+            for (int a = 0; a < 3; ++a) {
+                s->lo[a] = std::min(s->lo[a], v.at[a]);
+                s->hi[a] = std::max(s->hi[a], v.at[a]);
+            }
+            unsigned char rec[vertex_bytes];
+            std::memcpy(rec, v.at.data(), 12);
+            std::memcpy(rec + 12, v.normal.data(), 12);
+            rec[24] = s->linear[v.colour.r];
+            rec[25] = s->linear[v.colour.g];
+            rec[26] = s->linear[v.colour.b];
+            rec[27] = 255;
+            std::fwrite(rec, 1, sizeof rec, f);
+            s->pending.pop_front();
+        }
+    };
+
+    mesh_writer w;
+    w.put = [f, side, s, settle](const mesh_part& p) {
+        for (std::size_t n = 0; n < p.points.size(); ++n)
+            s->pending.push_back({p.points[n], {0, 0, 0}, n < p.colours.size() ? p.colours[n] : rgb8{}});
+        for (const auto& t : p.triangles) {
+            const auto at = [&](std::uint32_t k) -> vertex& { return s->pending[k - s->first]; };
+            if (t[0] >= s->first && t[1] >= s->first && t[2] >= s->first) {
+                const auto &a = at(t[0]).at, &b = at(t[1]).at, &c = at(t[2]).at;
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                for (const std::uint32_t k : t)
+                    for (int i = 0; i < 3; ++i) at(k).normal[i] += n[i];
+            }
+            std::fwrite(t.data(), 4, 3, side);
+        }
+        s->triangles += p.triangles.size();
+        settle(p.settled);
+        note_failure(s->failed, f);
+        note_failure(s->failed, side);
+    };
+    w.end = [f, side, s, settle]() -> std::string {
+        settle(std::numeric_limits<std::uint64_t>::max());
+        note_failure(s->failed, f);
+        if (s->failed) return file_error_text(s->failed);
+        const std::uint64_t n = s->first, t = s->triangles;
+        const std::uint64_t bin = n * vertex_bytes + t * 12;
+        const bool mesh = n > 0 && t > 0;
+        if (mesh) {
+            if (const std::string why = append_file(f, side); !why.empty()) return why;
+        }
+        const std::uint64_t total = 12 + 8 + s->room + (mesh ? 8 + bin : 0);
+        if (total > std::numeric_limits<std::uint32_t>::max()) return file_error_text(EFBIG);
+        std::string json = json_of(s->note, n, t, s->lo, s->hi);
+        json.resize(s->room, ' ');
+        if (std::fseek(f, 0, SEEK_SET) != 0) return file_error_text(errno);
+        put_u32(f, 0x46546C67);  // "glTF"
+        put_u32(f, 2);
+        put_u32(f, static_cast<std::uint32_t>(total));
+        put_u32(f, static_cast<std::uint32_t>(json.size()));
+        put_u32(f, 0x4E4F534A);  // "JSON"
+        std::fwrite(json.data(), 1, json.size(), f);
+        if (mesh) {
+            put_u32(f, static_cast<std::uint32_t>(bin));
+            put_u32(f, 0x004E4942);  // "BIN"
+        }
+        note_failure(s->failed, f);
+        return s->failed ? file_error_text(s->failed) : std::string();
+    };
+    return w;
 }
 
 }  // namespace fourd

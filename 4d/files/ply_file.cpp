@@ -1,41 +1,71 @@
 // The mesh as binary PLY with a colour per vertex (MeshLab, Blender, CloudCompare): the
 // view's text in a comment of the header, then the vertices (position, colour) and the
-// triangles as lists of three indices.
+// triangles as lists of three indices. Written part by part (welded_mesh.hpp): the
+// vertices into the file as they come, the triangles into the side file, joined on at the
+// end; the header is written first with room for the counts (a number padded with spaces
+// to 20 places, which PLY's readers split off as a word) and again over itself at the end.
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "files/target.hpp"
-#include "files/body_mesh.hpp"
+#include "files/welded_mesh.hpp"
 
 namespace fourd {
+namespace {
 
-std::string write_ply(std::FILE* f, const body_mesh& m, const std::string& note) {
-    std::string line = note;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
+void put_header(std::FILE* f, const std::string& line, std::uint64_t points, std::uint64_t triangles) {
     std::fprintf(f,
                  "ply\nformat binary_little_endian 1.0\ncomment 4d-Ansicht %s\n"
-                 "element vertex %zu\nproperty float x\nproperty float y\nproperty float z\n"
+                 "element vertex %-20llu\nproperty float x\nproperty float y\nproperty float z\n"
                  "property uchar red\nproperty uchar green\nproperty uchar blue\n"
-                 "element face %zu\nproperty list uchar uint vertex_indices\nend_header\n",
-                 line.c_str(), m.points, m.triangles);
-    for (std::size_t n = 0; n < m.points; ++n) {
-        unsigned char rec[15];
-        const auto p = m.point(n);
-        std::memcpy(rec, p.data(), 12);
-        rec[12] = m.colours[n].r;
-        rec[13] = m.colours[n].g;
-        rec[14] = m.colours[n].b;
-        std::fwrite(rec, 1, sizeof rec, f);
-    }
-    m.each_triangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        unsigned char rec[13];
-        rec[0] = 3;
-        const std::uint32_t v[3] = {a, b, c};
-        std::memcpy(rec + 1, v, 12);
-        std::fwrite(rec, 1, sizeof rec, f);
-    });
-    return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
+                 "element face %-20llu\nproperty list uchar uint vertex_indices\nend_header\n",
+                 line.c_str(), static_cast<unsigned long long>(points), static_cast<unsigned long long>(triangles));
+}
+
+}  // namespace
+
+mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note) {
+    struct state {
+        std::string line;
+        std::uint64_t points = 0, triangles = 0;
+        int failed = 0;  // the errno of the first write that failed
+    };
+    const auto s = std::make_shared<state>();
+    s->line = note;
+    for (char& c : s->line)
+        if (c == '\n' || c == '\r') c = ' ';
+    put_header(f, s->line, 0, 0);
+    mesh_writer w;
+    w.put = [f, side, s](const mesh_part& p) {
+        for (std::size_t n = 0; n < p.points.size(); ++n) {
+            unsigned char rec[15];
+            std::memcpy(rec, p.points[n].data(), 12);
+            const rgb8 c = n < p.colours.size() ? p.colours[n] : rgb8{};
+            rec[12] = c.r;
+            rec[13] = c.g;
+            rec[14] = c.b;
+            std::fwrite(rec, 1, sizeof rec, f);
+        }
+        for (const auto& t : p.triangles) {
+            unsigned char rec[13];
+            rec[0] = 3;
+            std::memcpy(rec + 1, t.data(), 12);
+            std::fwrite(rec, 1, sizeof rec, side);
+        }
+        s->points += p.points.size();
+        s->triangles += p.triangles.size();
+        note_failure(s->failed, f);
+        note_failure(s->failed, side);
+    };
+    w.end = [f, side, s]() -> std::string {
+        if (s->failed) return file_error_text(s->failed);
+        if (const std::string why = append_file(f, side); !why.empty()) return why;
+        if (std::fseek(f, 0, SEEK_SET) == 0) put_header(f, s->line, s->points, s->triangles);
+        note_failure(s->failed, f);
+        return s->failed ? file_error_text(s->failed) : std::string();
+    };
+    return w;
 }
 
 }  // namespace fourd
