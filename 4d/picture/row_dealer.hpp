@@ -129,7 +129,7 @@ public:
 private:
     void tell() {
         news_.fetch_add(1, std::memory_order_release);
-        news_.notify_all();
+        wake_all(news_);
     }
 
     struct alignas(64) done_count {

@@ -3,6 +3,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/threading.h>
+
+#include <climits>
+#include <cmath>
+#endif
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -21,6 +28,21 @@ void relax(int spin) {
     __builtin_ia32_pause();
 #endif
 }
+
+#if defined(__EMSCRIPTEN__)
+void sleep_while(const std::atomic<std::uint32_t>& a, std::uint32_t old) {
+    // The engine compares and sleeps at once: a change before it sleeps is not missed.
+    emscripten_futex_wait(const_cast<std::atomic<std::uint32_t>*>(&a), old, INFINITY);
+}
+void wake_all(std::atomic<std::uint32_t>& a) { emscripten_futex_wake(&a, INT_MAX); }
+void wake_one(std::atomic<std::uint32_t>& a) { emscripten_futex_wake(&a, 1); }
+#else
+void sleep_while(const std::atomic<std::uint32_t>& a, std::uint32_t old) {
+    a.wait(old, std::memory_order_acquire);
+}
+void wake_all(std::atomic<std::uint32_t>& a) { a.notify_all(); }
+void wake_one(std::atomic<std::uint32_t>& a) { a.notify_one(); }
+#endif
 
 namespace {
 #if defined(__linux__)
@@ -109,7 +131,7 @@ workers::workers(unsigned count) {
 workers::~workers() {
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake_all(generation_);
     for (pthread_t t : threads_) pthread_join(t, nullptr);
 }
 
@@ -150,9 +172,9 @@ void workers::run_placed(entry fn, void* ctx) noexcept {
     ctx_ = ctx;
     pending_.store(static_cast<unsigned>(threads_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake_all(generation_);
     call(0);
-    wait_until(pending_, [](unsigned p) { return p == 0; });
+    wait_until(pending_, [](std::uint32_t p) { return p == 0; });
 }
 
 void workers::call(unsigned index) noexcept {
@@ -170,13 +192,14 @@ void workers::call(unsigned index) noexcept {
 void workers::serve(unsigned index) {
     // Until the first job the thread sleeps: spinning threads slow down the start of
     // the ones after them.
-    generation_.wait(0, std::memory_order_acquire);
+    for (std::uint32_t g = 0; g == 0; g = generation_.load(std::memory_order_acquire))
+        sleep_while(generation_, 0);
     std::uint32_t seen = 0;
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
         if (stop_) return;
         call(index);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake_one(pending_);
     }
 }
 
