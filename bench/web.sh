@@ -2,7 +2,9 @@
 # The web page's speed in headless Chromium: builds the page (scripts/web --build-only),
 # serves it on a free loopback port and runs bench/web_bench.js, which opens the page with
 # each thread count and times new views of the typical cube (corners -1.5, side 3) at
-# resolution 100 (20/12) and 350 (20/12 and 200/150) on the 640 x 480 canvas, then a turn
+# resolution 100 (20/12) and 350 (20/12 and 200/150) on the 640 x 480 canvas, one right after
+# the other, and at 350 (20/12) each after 0.3 s at rest (as a key pressed a while after the
+# last picture, when the team's threads sleep), then a turn
 # of the lit picture at resolution 350 on 1280 x 720 (quick pictures while the mouse drags,
 # the whole one at rest).
 #

@@ -1,6 +1,7 @@
 // Times the page's pictures (bench/web.sh starts the server): for each thread count a page
 // of its own, warmed up by a few pictures (the engine compiles the hot code on its second
-// tier only after it ran a while), then RUNS new views per case. Two views take turns
+// tier only after it ran a while), then RUNS new views per case, one right after the other
+// and, for resolution 350 at 20/12 again, each after 0.3 s at rest. Two views take turns
 // (w = 0 and w = 1/128), so that every picture is a new one. Then the lit picture at
 // resolution 350 on 1280 x 720: a drag of the mouse, a few pixels a step, each step's quick
 // picture (640 x 360, one ray a pixel) from the body the worker keeps, and the whole picture
@@ -12,7 +13,9 @@ const {chromium} = require('playwright-core');
 
 const [url, runsText, ...threadList] = process.argv.slice(2);
 const runs = Number(runsText);
-const cases = [[100, 20, 12], [350, 20, 12], [350, 200, 150]];
+// [resolution, inskin, outskin, ms at rest before each view]: at rest, as after a key pressed
+// a while after the last picture, the team's threads have gone to sleep.
+const cases = [[100, 20, 12, 0], [350, 20, 12, 0], [350, 200, 150, 0], [350, 20, 12, 300]];
 const viewOf = (gr, inner, outer, w) =>
     `x=-1.5 y=-1.5 z=-1.5 w=${w} seite=3 orx=1 ory=1 orz=1 inskin=${inner} outskin=${outer} ` +
     `gr=${gr} set=minus axes=ar,ai,br precision=fix13 size=640x480`;
@@ -67,15 +70,17 @@ async function picture(page, text) {
     const first = await page.evaluate(() => fourd.state().firstMs);
     console.log(`${String(threads).padStart(7)}  the page opened to its first picture (typical, growing): ${first.toFixed(0)} ms`);
     for (let i = 0; i < 10; ++i) await picture(page, viewOf(350, 20, 12, i % 2 ? 0 : 0.0078125));
-    for (const [gr, inner, outer] of cases) {
+    for (const [gr, inner, outer, idle] of cases) {
       const walk = [], whole = [];
       for (let i = 0; i < runs; ++i) {
+        if (idle) await new Promise((r) => setTimeout(r, idle));
         const s = await picture(page, viewOf(gr, inner, outer, i % 2 ? 0 : 0.0078125));
         walk.push(s.lastMs);
         whole.push(s.lastWallMs);
       }
       console.log(`${String(threads).padStart(7)}  ${String(gr).padStart(10)}  ${(inner + '/' + outer).padStart(10)}` +
-                  `  ${median(walk).toFixed(1).padStart(10)} ms  ${median(whole).toFixed(1).padStart(11)} ms`);
+                  `  ${median(walk).toFixed(1).padStart(10)} ms  ${median(whole).toFixed(1).padStart(11)} ms` +
+                  (idle ? `  (each after ${idle / 1000} s at rest)` : ''));
     }
     for (const [inner, outer] of [[20, 12], [200, 150]]) {
       const t = await litTurns(page, inner, outer);

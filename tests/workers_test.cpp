@@ -1,7 +1,7 @@
-// The thread team: every member runs the job once, an exception of any member reaches
-// the caller, each member's stack ends in a guard page, and a team that takes all of a few
-// processors keeps one member on each while it runs and gives the caller its processors
-// back afterwards.
+// The thread team: every member runs the job once, a sleeping waiter wakes when told, an
+// exception of any member reaches the caller, each member's stack ends in a guard page, and
+// a team that takes all of a few processors keeps one member on each while it runs and
+// gives the caller its processors back afterwards.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -117,6 +117,35 @@ TEST(Workers, AnEndedTeamsThreadsLeaveBeforeItIsDestroyed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(threads_of_this_process(), before) << (with_job ? "after a job" : "without a job");
     }
+}
+
+// Long past its spin a waiting thread sleeps: a change that is not the awaited one leaves it
+// asleep, the awaited one wakes it, whether one or all sleepers are woken; and a team whose
+// members slept since the last job (or since they were made) wakes them for the next.
+TEST(Workers, ASleepingWaiterWakesWhenTold) {
+    using namespace std::chrono_literals;
+    for (const bool all : {true, false}) {
+        std::atomic<std::uint32_t> a{0};
+        std::atomic<std::uint32_t> got{0};
+        std::thread waiter([&] { got = wait_until(a, [](std::uint32_t v) { return v == 2; }); });
+        std::this_thread::sleep_for(20ms);
+        a.store(1);
+        all ? wake_all(a) : wake_one(a);
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(got.load(), 0u) << all;
+        a.store(2);
+        all ? wake_all(a) : wake_one(a);
+        waiter.join();
+        EXPECT_EQ(got.load(), 2u) << all;
+    }
+    workers team(3);
+    std::atomic<int> calls{0};
+    auto count = [&](unsigned) { calls.fetch_add(1); };
+    for (int job = 0; job < 2; ++job) {
+        std::this_thread::sleep_for(20ms);
+        team.run(count);
+    }
+    EXPECT_EQ(calls.load(), 6);
 }
 
 TEST(Workers, AnExceptionReachesTheCallerOnlyOnceEveryMemberHasReturned) {

@@ -30,9 +30,10 @@
 // vectors full while the long orbits run and stay in the caches; against 2048 they made the
 // typical picture at gr = 350 front first 9 % (20/12) and 20 % (200/150) faster on one thread,
 // and 10-20 % faster on 15 (512: 40 % slower; 16384: no faster). Two slices open at a time, up
-// to four for larger teams, keep a team of 15 busy while the caller plots; the members put
-// their own notes of a finished slice onto the screen where they can (a team of 15 notes
-// about 80000 pixels of that picture, and the caller alone took 2.3 ms of the 6.5 for them).
+// to four for larger teams (in a web page 16: row_dealer.hpp), keep a team of 15 busy while
+// the caller plots; the members put their own notes of a finished slice onto the screen
+// where they can (a team of 15 notes about 80000 pixels of that picture, and the caller
+// alone took 2.3 ms of the 6.5 for them).
 #include "picture/render.hpp"
 
 #include <algorithm>
@@ -73,10 +74,10 @@ struct alignas(64) member {
     // plotted, the voxels wanted for them; for both critical points the classes of the
     // second and the voxels wanted of it; and a row's pixels plotted.
     std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
-    std::vector<plot> plots[most_in_flight + 1];  // of the slices in flight, by place
+    std::vector<plot> plots[places_most];  // of the slices in flight, by place
     // How many plots has, to be read by other threads (and the owner for a slice it may see
     // a moment late): set after each piece, cleared with the plots.
-    std::atomic<std::size_t> noted[most_in_flight + 1] = {};
+    std::atomic<std::size_t> noted[places_most] = {};
     // The last slice whose notes of this member a thread has taken to put onto the screen.
     std::atomic<int> claimed{-1};
     // Whether its buffers are made (by its own thread, which may come late): before, it has
@@ -343,7 +344,10 @@ public:
           shown_(std::min({wk.gr + 1, s.width, 2 * s.height}) + 2),
           most_rows_(std::max(1, piece_voxels / shown_)),
           size_(static_cast<int>(team.size())),
-          depth_(std::clamp(size_, 2, most_in_flight)),
+          // In a page, as many open as keep its team going while one member is held back
+          // (row_dealer.hpp): 16 took 0.2 % more voxels than 4 at gr = 350.
+          depth_(size_ > 1 && page_in_flight > most_in_flight ? page_in_flight
+                                                              : std::clamp(size_, 2, most_in_flight)),
           // A thread's notes of one slice, at most: the notes of a large canvas could be as
           // many as its pixels, for every slice in flight.
           notes_most_(std::max<std::size_t>(1, static_cast<std::size_t>(o.limits.notes_bytes) / sizeof(plot) /

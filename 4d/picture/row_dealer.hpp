@@ -21,6 +21,16 @@ namespace fourd {
 
 // Slices open at a time, at most.
 inline constexpr int most_in_flight = 4;
+// In a web page the picture's walk keeps more open (render.cpp): there its threads share
+// the processors with the browser's, and a member the system holds back for a few
+// milliseconds, above all the caller, held up the whole team once the few open slices were
+// taken. The places a dealer keeps count of.
+#if defined(__wasm__)
+inline constexpr int page_in_flight = 16;
+#else
+inline constexpr int page_in_flight = most_in_flight;
+#endif
+inline constexpr int places_most = page_in_flight + 1;
 
 // Rows y0 ... y0 + rows - 1 of slice n of the walk.
 struct piece {
@@ -129,7 +139,7 @@ public:
 private:
     void tell() {
         news_.fetch_add(1, std::memory_order_release);
-        news_.notify_all();
+        wake_all(news_);
     }
 
     struct alignas(64) done_count {
@@ -140,7 +150,7 @@ private:
     const int team_, most_, depth_;
     alignas(64) std::atomic<std::int64_t> next_{0};  // the next row to take
     alignas(64) std::atomic<std::int64_t> open_{0};  // rows below this may be taken
-    done_count done_[most_in_flight + 1];            // of the slices in flight, by place
+    done_count done_[places_most];                   // of the slices in flight, by place
     alignas(64) std::atomic<int> direct_{0};
     alignas(64) std::atomic<bool> over_{false};
     std::atomic<std::uint32_t> news_{0};  // changes with open and over, to wait on

@@ -3,6 +3,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/threading.h>
+
+#include <climits>
+#include <cmath>
+#endif
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -21,6 +28,21 @@ void relax(int spin) {
     __builtin_ia32_pause();
 #endif
 }
+
+#if defined(__EMSCRIPTEN__)
+void sleep_while(const std::atomic<std::uint32_t>& a, std::uint32_t old) {
+    // The engine compares and sleeps at once: a change before it sleeps is not missed.
+    emscripten_futex_wait(const_cast<std::atomic<std::uint32_t>*>(&a), old, INFINITY);
+}
+void wake_all(std::atomic<std::uint32_t>& a) { emscripten_futex_wake(&a, INT_MAX); }
+void wake_one(std::atomic<std::uint32_t>& a) { emscripten_futex_wake(&a, 1); }
+#else
+void sleep_while(const std::atomic<std::uint32_t>& a, std::uint32_t old) {
+    a.wait(old, std::memory_order_acquire);
+}
+void wake_all(std::atomic<std::uint32_t>& a) { a.notify_all(); }
+void wake_one(std::atomic<std::uint32_t>& a) { a.notify_one(); }
+#endif
 
 namespace {
 #if defined(__linux__)
@@ -160,7 +182,7 @@ void workers::make_members(unsigned index) {
             if (index != 0) lost_[index] |= static_cast<unsigned char>(1u << (c - first));
         }
         if (settled_.fetch_add(settled, std::memory_order_release) + settled + 1 == count_)
-            settled_.notify_all();
+            wake_all(settled_);
     }
     pthread_attr_destroy(&attr);
 }
@@ -169,7 +191,7 @@ void workers::end() {
     if (stop_) return;
     stop_ = true;
     generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake_all(generation_);
 }
 
 workers::~workers() {
@@ -218,7 +240,7 @@ void workers::run_placed(entry fn, void* ctx) noexcept {
     ctx_ = ctx;
     pending_.store(count_ - static_cast<unsigned>(callers_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake_all(generation_);
     for (const unsigned i : callers_) call(i);
     wait_until(pending_, [](unsigned p) { return p == 0; });
 }
@@ -238,7 +260,8 @@ void workers::call(unsigned index) noexcept {
 void workers::serve(unsigned index) {
     // Until the first job the thread sleeps: spinning threads slow down the start of
     // the ones after them.
-    generation_.wait(0, std::memory_order_acquire);
+    for (std::uint32_t g = 0; g == 0; g = generation_.load(std::memory_order_acquire))
+        sleep_while(generation_, 0);
     std::uint32_t seen = 0;
     for (;;) {
         seen = wait_until(generation_, [seen](std::uint32_t g) { return g != seen; });
@@ -256,7 +279,7 @@ void workers::serve(unsigned index) {
             for (unsigned c = first; c <= last; ++c)
                 if (lost_[index] >> (c - first) & 1) made_from(c, count_, one);
         }
-        if (pending_.fetch_sub(n, std::memory_order_acq_rel) == n) pending_.notify_one();
+        if (pending_.fetch_sub(n, std::memory_order_acq_rel) == n) wake_one(pending_);
     }
 }
 

@@ -95,7 +95,7 @@ private:
     std::exception_ptr failure_;
     std::atomic<bool> failed_{false};
     std::atomic<std::uint32_t> generation_{0};
-    std::atomic<unsigned> pending_{0};
+    std::atomic<std::uint32_t> pending_{0};
 };
 
 // The processors this thread may run on (taskset, containers); empty if unknown.
@@ -107,17 +107,27 @@ unsigned processor_count();
 // pause, now and then a yield. spin counts the calls so far.
 void relax(int spin);
 
+// Sleeping until a changes from old (or spuriously), and waking those who sleep on a:
+// std::atomic's wait and notify, which sleep in the system (on Linux a futex). Not in
+// WebAssembly: there the libc++ of emscripten 3.1.6 waits by polling, sleeping half the
+// time waited so far between looks, and its notify does nothing, so a thread woke up to
+// half its wait late (a member of the page's team that had slept since the last picture
+// came up to 8 ms late); there they are the engine's own (Atomics.wait and notify).
+void sleep_while(const std::atomic<std::uint32_t>& a, std::uint32_t old);
+void wake_all(std::atomic<std::uint32_t>& a);
+void wake_one(std::atomic<std::uint32_t>& a);
+
 // Returns the value of a once done(value) holds: spins a while, then sleeps until a
-// change of a is notified.
-template <class T, class Done>
-T wait_until(const std::atomic<T>& a, Done done) {
-    T v = a.load(std::memory_order_acquire);
+// change of a is notified (wake_all, wake_one).
+template <class Done>
+std::uint32_t wait_until(const std::atomic<std::uint32_t>& a, Done done) {
+    std::uint32_t v = a.load(std::memory_order_acquire);
     for (int i = 0; i < spin_limit && !done(v); ++i) {
         relax(i);
         v = a.load(std::memory_order_acquire);
     }
     while (!done(v)) {
-        a.wait(v, std::memory_order_acquire);
+        sleep_while(a, v);
         v = a.load(std::memory_order_acquire);
     }
     return v;
