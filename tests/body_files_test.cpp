@@ -107,16 +107,19 @@ TEST(BodyFiles, TooLargeForTheMemory) {
 // of their size), with a body deeper than a slab.
 TEST(BodyFiles, BeyondTheFileSizeLimit) {
     const std::string view = testing::text_with(body_views[0], {"gr=100"});
-    for (const std::string name : {"k.stl", "k.ply", "k.obj", "k.glb"}) {
+    for (const std::string name : {"k.stl", "k.ply", "k.obj", "k.glb", "k.vdb", "k.vti", "k.nrrd"}) {
+        const std::string option = name.ends_with(".vdb") || name.ends_with(".vti") || name.ends_with(".nrrd")
+                                       ? "--volume"
+                                       : "--mesh";
         scratch_dir whole;
-        ASSERT_EQ(run_on_view(whole, view, {"--mesh", whole / name}).status, 0);
+        ASSERT_EQ(run_on_view(whole, view, {option, whole / name}).status, 0);
         const rlim_t size = whole.read(name).size();
         for (const rlim_t limit : {rlim_t{4096}, size / 2, size * 2 / 3}) {
             SCOPED_TRACE(name + " within " + std::to_string(limit) + " of " + std::to_string(size) + " bytes");
             scratch_dir dir;
             testing::run_options o;
             o.file_size_limit = limit;
-            const auto r = run_on_view(dir, view, {"--mesh", dir / name}, o);
+            const auto r = run_on_view(dir, view, {option, dir / name}, o);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "4d: Die Datei " + dir / name + " konnte nicht geschrieben werden: die Datei wird zu gross.\n");
             EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});

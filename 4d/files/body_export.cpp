@@ -1,5 +1,6 @@
 #include "files/body_export.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "files/frame_files.hpp"
 #include "files/grid_volume.hpp"
 #include "files/replace_file.hpp"
+#include "files/target.hpp"
 #include "files/welded_mesh.hpp"
 #include "picture/workers.hpp"
 
@@ -56,15 +58,21 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
     if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
     if (raw) begin_volume(volume->file(), *raw, sm, note);
+    int raw_failed = 0;  // the errno of the volume's first write that failed, on the thread it failed on
     const slice_sink sink = [&](const count_slice& c) {
         if (builder) builder->take(c);
-        if (raw) put_volume_slice(volume->file(), c);
+        if (raw) {
+            put_volume_slice(volume->file(), c);
+            if (raw_failed == 0 && std::ferror(volume->file())) raw_failed = errno ? errno : EIO;
+        }
         return !also || also(c);
     };
     const bool complete = reference ? count_slices_reference(sm, sink) : count_slices(sm, team, sink, cancel);
     if (!complete) return {};  // stopped: the files beside the targets go
     if (raw) {
         end_volume(volume->file(), *raw);
+        if (raw_failed == 0 && std::ferror(volume->file())) raw_failed = errno ? errno : EIO;
+        if (raw_failed != 0) return failed(*plan.volume, file_error_text(raw_failed));
         if (const std::string r = volume->replace(plan.volume->file.path); !r.empty())
             return failed(*plan.volume, r);
     }

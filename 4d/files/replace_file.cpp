@@ -43,7 +43,12 @@ replacement::~replacement() {
 std::string replacement::finish() {
     if (!file_) return temp_.empty() ? why_not_ : std::string();
     std::string why;
-    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) why = file_error_text(errno);
+    // A write that failed before (its buffer is gone) leaves only the stream's error flag.
+    if (std::ferror(file_)) {
+        why = file_error_text(errno ? errno : EIO);
+    } else if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) {
+        why = file_error_text(errno);
+    }
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0 && why.empty()) why = file_error_text(errno);

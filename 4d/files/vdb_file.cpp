@@ -1,9 +1,14 @@
 #include "files/vdb_file.hpp"
 
+#include <openvdb/io/Stream.h>
 #include <openvdb/tools/ChangeBackground.h>
 #include <openvdb/tools/ValueTransformer.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fstream>
+
+#include "files/target.hpp"
 
 namespace fourd {
 
@@ -33,14 +38,22 @@ std::string write_vdb(const std::string& path, const sampling& sm, const body_gr
     meta.insertMeta("4d-gehaltener-Wert", openvdb::DoubleMetadata(p.held));
     meta.insertMeta("4d-Aeusserer-Schwellwert", openvdb::Int32Metadata(sm.outskin));
     meta.insertMeta("4d-Innerer-Schwellwert", openvdb::Int32Metadata(sm.inskin));
+    // Through a stream of our own rather than openvdb::io::File, which does not look at its
+    // stream's state (OpenVDB 10): a write that fails (a full disk, the file size limit)
+    // would pass for a whole file. The stream's file is the same format, without the grids'
+    // offsets, which readers do not need (OpenVDB's File and its Python module read it).
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return file_error_text(errno ? errno : EIO);
     try {
-        openvdb::io::File file(path);
-        file.setCompression(openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK);
-        file.write(grids, meta);
-        file.close();
+        openvdb::io::Stream stream(out);
+        stream.setCompression(openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK);
+        errno = 0;
+        stream.write(grids, meta);
     } catch (const std::exception& e) {
         return std::string("Fehler in OpenVDB (") + e.what() + ")";
     }
+    out.flush();
+    if (!out) return file_error_text(errno ? errno : EIO);
     return {};
 }
 
