@@ -48,8 +48,10 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
 }
 
 std::size_t solid_body::bytes() const {
+    // The kept blocks and counts as far as they are written: the room their vectors have
+    // beyond is never touched (no copy to fit them: it took a tenth of the body's time).
     std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
-                    kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
+                    kept_.size() * sizeof(voxels) + pool_.size() * sizeof(std::int16_t) +
                     cells_.capacity();
     for (int l = 0; l < 3; ++l)
         b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
@@ -96,11 +98,11 @@ void solid_body::solid_row(int layer, int kk, int j) {
 
 void solid_body::finish(workers* team) {
     if (filled_layer_ >= 0) keep_layer(filled_layer_, team);
+    parts_ = {};
     for (int l = 0; l < 3; ++l) {
         counts_[l] = {};
         bits_[l] = {};
     }
-    gather(team);
     find_clearances(team);
 }
 
@@ -220,36 +222,32 @@ void solid_body::classify_row(int bk, int bj) {
 }
 
 void solid_body::keep_layer(int bk, workers* team) {
-    if (parts_.empty()) parts_.resize(static_cast<std::size_t>(bny_) * static_cast<std::size_t>(bnz_));
-    kept_part* layer = &parts_[static_cast<std::size_t>(bk) * static_cast<std::size_t>(bny_)];
-    share(team, bny_, [&](int bj) { keep_row(bk, bj, layer[bj]); });
-}
-
-void solid_body::gather(workers* team) {
+    if (parts_.size() < static_cast<std::size_t>(bny_)) parts_.resize(static_cast<std::size_t>(bny_));
+    share(team, bny_, [&](int bj) { keep_row(bk, bj, parts_[static_cast<std::size_t>(bj)]); });
     // Where each row of blocks goes, in the order of the blocks, whatever the team: the same
     // body for every team. Then the rows are copied there side by side.
-    std::vector<std::size_t> kept_at(parts_.size() + 1, 0), pool_at(parts_.size() + 1, 0);
-    for (std::size_t r = 0; r < parts_.size(); ++r) {
+    std::vector<std::size_t> kept_at(static_cast<std::size_t>(bny_) + 1, kept_.size()),
+        pool_at(static_cast<std::size_t>(bny_) + 1, pool_.size());
+    for (std::size_t r = 0; r < static_cast<std::size_t>(bny_); ++r) {
         kept_at[r + 1] = kept_at[r] + parts_[r].kept.size();
         pool_at[r + 1] = pool_at[r] + parts_[r].pool.size();
     }
     kept_.resize(kept_at.back());
     pool_.resize(pool_at.back());
-    share(team, static_cast<int>(parts_.size()), [&](int r) {
-        kept_part& part = parts_[static_cast<std::size_t>(r)];
-        const int bj = r % bny_, bk = r / bny_;
-        const std::size_t k0 = kept_at[static_cast<std::size_t>(r)];
+    share(team, bny_, [&](int bj) {
+        const auto r = static_cast<std::size_t>(bj);
+        kept_part& part = parts_[r];
         for (std::size_t n = 0; n < part.kept.size(); ++n) {
-            voxels& v = kept_[k0 + n];
+            voxels& v = kept_[kept_at[r] + n];
             v = part.kept[n];
-            v.first += static_cast<std::uint32_t>(pool_at[static_cast<std::size_t>(r)]);
-            index_[block_at(part.at[n], bj, bk)] = static_cast<std::int32_t>(k0 + n);
+            v.first += static_cast<std::uint32_t>(pool_at[r]);
+            index_[block_at(part.at[n], bj, bk)] = static_cast<std::int32_t>(kept_at[r] + n);
         }
-        std::copy(part.pool.begin(), part.pool.end(),
-                  pool_.begin() + static_cast<std::ptrdiff_t>(pool_at[static_cast<std::size_t>(r)]));
-        part = {};
+        std::copy(part.pool.begin(), part.pool.end(), pool_.begin() + static_cast<std::ptrdiff_t>(pool_at[r]));
+        part.kept.clear();
+        part.pool.clear();
+        part.at.clear();
     });
-    parts_ = {};
 }
 
 void solid_body::keep_row(int bk, int bj, kept_part& part) const {
