@@ -16,7 +16,6 @@ namespace fourd {
 
 int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target,
              const export_plan& files) {
-    rgb_picture picture;
     const picture_note note{entries_text(v), text_of(v)};
     {
         workers team(o.threads);
@@ -42,6 +41,7 @@ int draw_lit(const options& o, const view& v, const sampling& sm, const png_targ
         }
         body.finish(build_team);
         const lit_request r = lit_request_of(v, sm);
+        rgb_picture picture;
         if (o.reference) {
             picture = render_lit_reference(body, r);
         } else {
@@ -49,11 +49,13 @@ int draw_lit(const options& o, const view& v, const sampling& sm, const png_targ
             if (!drawn) return 0;
             picture = std::move(*drawn);
         }
-    }
-    if (const std::string reason = write_rgb_picture(target, picture, note); !reason.empty()) {
-        std::cerr << "4d: Das Bild konnte nicht nach " << target.given
-                  << " geschrieben werden: " << reason << ".\n";
-        return 1;
+        // The team packs the rows too (the reference's file is packed on this thread).
+        if (const std::string reason = write_rgb_picture(target, picture, note, o.reference ? nullptr : &team);
+            !reason.empty()) {
+            std::cerr << "4d: Das Bild konnte nicht nach " << target.given
+                      << " geschrieben werden: " << reason << ".\n";
+            return 1;
+        }
     }
     if (isatty(STDERR_FILENO) == 1) std::cerr << "4d: Das Bild steht in " << target.given << ".\n";
     return 0;
