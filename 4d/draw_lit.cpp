@@ -16,18 +16,17 @@ namespace fourd {
 
 int draw_lit(const options& o, const view& v, const sampling& sm, const png_target& target,
              const export_plan& files) {
-    rgb_picture picture;
     const picture_note note{entries_text(v), text_of(v)};
     {
         workers team(o.threads);
-        solid_body body(extent_of(sm), sm.inskin, sm.outskin);
+        std::optional<solid_body> body(std::in_place, extent_of(sm), sm.inskin, sm.outskin);
         // The body is built on a team of its own while the counts' team computes the next
         // slices; the reference builds it on this thread.
         std::optional<workers> builders;
         if (!o.reference) builders.emplace(team.size());
         workers* build_team = builders ? &*builders : nullptr;
         const auto add = [&](const count_slice& c) {
-            body.add(c, build_team);
+            body->add(c, build_team);
             return true;
         };
         if (files.volume || files.mesh) {
@@ -40,20 +39,25 @@ int draw_lit(const options& o, const view& v, const sampling& sm, const png_targ
         } else if (!(o.reference ? count_slices_reference(sm, add) : count_slices(sm, team, add))) {
             return 0;
         }
-        body.finish(build_team);
+        body->finish(build_team);
+        if (builders) builders->end();  // its threads leave while the picture is drawn
         const lit_request r = lit_request_of(v, sm);
+        rgb_picture picture;
         if (o.reference) {
-            picture = render_lit_reference(body, r);
+            picture = render_lit_reference(*body, r);
         } else {
-            auto drawn = render_lit(body, r, team);
+            auto drawn = render_lit(*body, r, team);
             if (!drawn) return 0;
             picture = std::move(*drawn);
         }
-    }
-    if (const std::string reason = write_rgb_picture(target, picture, note); !reason.empty()) {
-        std::cerr << "4d: Das Bild konnte nicht nach " << target.given
-                  << " geschrieben werden: " << reason << ".\n";
-        return 1;
+        body.reset();
+        // The team packs the rows too (the reference's file is packed on this thread).
+        if (const std::string reason = write_rgb_picture(target, picture, note, o.reference ? nullptr : &team);
+            !reason.empty()) {
+            std::cerr << "4d: Das Bild konnte nicht nach " << target.given
+                      << " geschrieben werden: " << reason << ".\n";
+            return 1;
+        }
     }
     if (isatty(STDERR_FILENO) == 1) std::cerr << "4d: Das Bild steht in " << target.given << ".\n";
     return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -258,6 +259,39 @@ TEST(SolidBody, KeepsTheDustAtTheCubesFarSides) {
                 EXPECT_EQ(wrong, 0);
                 EXPECT_GT(edge, 0);
             }
+}
+
+// A few solid voxels at the bottom of a wide empty cube: clearances from 1 to beyond the
+// most there is, along every axis and across, each the largest of the three axes' distances (in cells) to
+// the nearest solid one, as counted over the few.
+TEST(SolidBody, ClearancesReachTheMostThereIsInAWideEmptyCube) {
+    const body_extent e{150, 141, 146};
+    const std::array<std::array<int, 3>, 4> voxels = {{{1, 2, 3}, {83, 139, 1}, {149, 40, 2}, {60, 70, 0}}};
+    std::vector<std::int16_t> counts(e.slice_voxels() * static_cast<std::size_t>(e.nz), 3);
+    for (const auto& [i, j, k] : voxels)
+        counts[(static_cast<std::size_t>(k) * e.ny + j) * e.nx + i] = 15;
+    workers three(3);
+    for (workers* team : {static_cast<workers*>(nullptr), &three}) {
+        SCOPED_TRACE(team ? "team" : "alone");
+        const solid_body b = dust_body(e, counts, team);
+        int wrong = 0, most = 0, below_most = 0;
+        for (int k = 0; k < (e.nz + 3) / 4; ++k)
+            for (int j = 0; j < (e.ny + 3) / 4; ++j)
+                for (int i = 0; i < (e.nx + 3) / 4; ++i) {
+                    int d = solid_body::most_clearance + 1;
+                    for (const auto& v : voxels)
+                        d = std::min(d, std::max({std::abs(i - v[0] / 4), std::abs(j - v[1] / 4),
+                                                  std::abs(k - v[2] / 4)}));
+                    most += d == solid_body::most_clearance + 1;
+                    below_most += d == solid_body::most_clearance;
+                    if (b.cell_clearance(i, j, k) != d && ++wrong < 5)
+                        ADD_FAILURE() << i << "," << j << "," << k << ": " << b.cell_clearance(i, j, k)
+                                      << ", not " << d;
+                }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(most, 0);
+        EXPECT_GT(below_most, 0);
+    }
 }
 
 lit_settings turned(double yaw, double pitch, double lens = 0) {

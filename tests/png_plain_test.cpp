@@ -18,6 +18,7 @@
 #include "files/rgb_png.hpp"
 #include "picture/palette.hpp"
 #include "picture/screen.hpp"
+#include "picture/workers.hpp"
 #include "png_reader.hpp"
 #include "rgb_png_reader.hpp"
 #include "scratch_dir.hpp"
@@ -191,6 +192,42 @@ TEST_P(RgbPngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     EXPECT_EQ(before_image(chunk_types(ours)), before_image(chunk_types(theirs)));
     if (c.kind == 0) {
         EXPECT_LT(bytes.size(), p.bytes.size() / 50 + 400) << "one colour packs small";
+    }
+}
+
+// Packed in pieces on a team (more pieces than rows too): what libpng reads back is the
+// picture, with the same text chunks before the image as libpng's own rows.
+TEST_P(RgbPngPlain, PackedOnATeamIsTheSamePicture) {
+    const rgb_case c = GetParam();
+    const rgb_picture p = picture_of(c);
+    const picture_note note{"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100", "x=-1.5 turn=45,35.26"};
+    scratch_dir dir;
+    const std::string theirs = dir / "rows.png";
+    std::FILE* f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write_rgb_png(f, p, note), "");
+    std::fclose(f);
+    const auto b = read_rgb_png(theirs);
+    ASSERT_TRUE(b);
+    for (const unsigned size : {2u, 3u, 8u}) {
+        SCOPED_TRACE(size);
+        workers team(size);
+        const std::string ours = dir / ("team" + std::to_string(size) + ".png");
+        f = std::fopen(ours.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(write_rgb_png(f, p, note, &team), "");
+        std::fclose(f);
+        const auto a = read_rgb_png(ours);
+        ASSERT_TRUE(a) << "libpng cannot read the file";
+        EXPECT_EQ(a->width, b->width);
+        EXPECT_EQ(a->height, b->height);
+        EXPECT_EQ(a->colour_type, b->colour_type);
+        EXPECT_EQ(a->texts, b->texts);
+        EXPECT_TRUE(a->bytes == p.bytes) << "the pixels differ from the picture";
+        const std::vector<std::string> types = chunk_types(ours);
+        EXPECT_EQ(std::count(types.begin(), types.end(), "IDAT"), 1);
+        EXPECT_EQ(types.back(), "IEND");
+        EXPECT_EQ(before_image(chunk_types(ours)), before_image(chunk_types(theirs)));
     }
 }
 

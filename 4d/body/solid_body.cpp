@@ -48,8 +48,10 @@ solid_body::solid_body(body_extent e, std::int16_t inskin, std::int16_t outskin)
 }
 
 std::size_t solid_body::bytes() const {
+    // The kept blocks and counts as far as they are written: the room their vectors have
+    // beyond is never touched (no copy to fit them: it took a tenth of the body's time).
     std::size_t b = kinds_.capacity() * sizeof(block_kind) + index_.capacity() * sizeof(std::int32_t) +
-                    kept_.capacity() * sizeof(voxels) + pool_.capacity() * sizeof(std::int16_t) +
+                    kept_.size() * sizeof(voxels) + pool_.size() * sizeof(std::int16_t) +
                     cells_.capacity();
     for (int l = 0; l < 3; ++l)
         b += counts_[l].capacity() * sizeof(std::int16_t) + bits_[l].capacity() * sizeof(std::uint64_t);
@@ -101,9 +103,7 @@ void solid_body::finish(workers* team) {
         counts_[l] = {};
         bits_[l] = {};
     }
-    kept_.shrink_to_fit();
-    pool_.shrink_to_fit();
-    find_clearances();
+    find_clearances(team);
 }
 
 bool solid_body::cell_has_solid(int ci, int cj, int ck) const {
@@ -120,55 +120,58 @@ bool solid_body::cell_has_solid(int ci, int cj, int ck) const {
     return (v.quads >> ((ci & 1) | (cj & 1) << 1 | (ck & 1) << 2)) & 1u;
 }
 
-void solid_body::find_clearances() {
+void solid_body::find_clearances(workers* team) {
     // The distance (the largest of the three axes') to the nearest cell with a solid voxel,
-    // up to far, by two sweeps over the 26 neighbours (exact for this distance), on a grid
-    // with a border of empty cells all round, so that every cell has its neighbours.
-    constexpr std::uint8_t far = most_clearance + 1;
-    const int px = cnx_ + 2, py = cny_ + 2, pz = cnz_ + 2;
-    const auto at = [&](int i, int j, int k) {
-        return (static_cast<std::size_t>(k) * static_cast<std::size_t>(py) + static_cast<std::size_t>(j)) *
-                   static_cast<std::size_t>(px) +
-               static_cast<std::size_t>(i);
-    };
-    std::vector<std::uint8_t> d(static_cast<std::size_t>(px) * static_cast<std::size_t>(py) *
-                                    static_cast<std::size_t>(pz),
-                                far);
-    for (int k = 0; k < cnz_; ++k)
-        for (int j = 0; j < cny_; ++j)
-            for (int i = 0; i < cnx_; ++i)
-                if (cell_has_solid(i, j, k)) d[at(i + 1, j + 1, k + 1)] = 0;
-    // by = 1: from the first cell on; -1: from the last one back. The neighbours a sweep has
-    // passed: the nine of the slice before, the three of the row before, the one before in
-    // the row (taken last, as it changes along the row).
-    std::vector<std::uint8_t> m(static_cast<std::size_t>(px));
-    const auto sweep = [&](int by) {
-        for (int k = by > 0 ? 1 : pz - 2; k >= 1 && k <= pz - 2; k += by)
-            for (int j = by > 0 ? 1 : py - 2; j >= 1 && j <= py - 2; j += by) {
-                const std::uint8_t* before[12];
-                int n = 0;
-                for (int dj = -1; dj <= 1; ++dj) before[n++] = &d[at(0, j + dj, k - by)];
-                before[n++] = &d[at(0, j - by, k)];
-                for (int i = 1; i <= px - 2; ++i) {
-                    std::uint8_t low = far;
-                    for (int q = 0; q < n; ++q)
-                        low = std::min({low, before[q][i - 1], before[q][i], before[q][i + 1]});
-                    m[static_cast<std::size_t>(i)] = low;
-                }
-                std::uint8_t* row = &d[at(0, j, k)];
-                for (int q = 0, i = by > 0 ? 1 : px - 2; q < px - 2; ++q, i += by) {
-                    const int low = std::min(m[static_cast<std::size_t>(i)], row[i - by]) + 1;
-                    if (low < row[i]) row[i] = static_cast<std::uint8_t>(low);
-                }
+    // up to far, one axis after the other (the largest of three distances is separable):
+    // along x to the nearest solid cell of the row; then along y the least over the rows
+    // dj away of the larger of |dj| and the row's distance; then so along z. A distance of
+    // far or more is far, so rows and slices more than far - 1 away cannot lower one. Each
+    // step shares its slices among the team.
+    constexpr int far = most_clearance + 1;
+    const auto nx = static_cast<std::size_t>(cnx_), ny = static_cast<std::size_t>(cny_);
+    const std::size_t slice = nx * ny;
+    std::vector<std::uint8_t> along_x(slice * static_cast<std::size_t>(cnz_)), along_xy(along_x.size());
+    share(team, cnz_, [&](int k) {
+        for (int j = 0; j < cny_; ++j) {
+            std::uint8_t* row = &along_x[static_cast<std::size_t>(k) * slice + static_cast<std::size_t>(j) * nx];
+            int d = far;
+            for (int i = 0; i < cnx_; ++i) {
+                d = cell_has_solid(i, j, k) ? 0 : std::min(d + 1, far);
+                row[i] = static_cast<std::uint8_t>(d);
             }
+            d = far;
+            for (int i = cnx_ - 1; i >= 0; --i) {
+                d = std::min<int>(row[i], std::min(d + 1, far));
+                row[i] = static_cast<std::uint8_t>(d);
+            }
+        }
+    });
+    // out = the least over the lines at -(far - 1) ... far - 1 of the larger of the line's
+    // distance in `in` and how far away it is; lines of `n` cells, `count` of them, the next
+    // one `stride` cells on.
+    const auto across = [](const std::uint8_t* in, std::uint8_t* out, int line, int count,
+                           std::size_t stride, std::size_t n) {
+        std::copy(in + static_cast<std::size_t>(line) * stride, in + static_cast<std::size_t>(line) * stride + n,
+                  out);
+        for (int d = 1; d < far; ++d) {
+            const auto by = static_cast<std::uint8_t>(d);
+            for (const int other : {line - d, line + d}) {
+                if (other < 0 || other >= count) continue;
+                const std::uint8_t* o = in + static_cast<std::size_t>(other) * stride;
+                for (std::size_t i = 0; i < n; ++i) out[i] = std::min(out[i], std::max(by, o[i]));
+            }
+        }
     };
-    sweep(1);
-    sweep(-1);
-    cells_.resize(static_cast<std::size_t>(cnx_) * static_cast<std::size_t>(cny_) * static_cast<std::size_t>(cnz_));
-    std::size_t c = 0;
-    for (int k = 1; k <= cnz_; ++k)
-        for (int j = 1; j <= cny_; ++j)
-            for (int i = 1; i <= cnx_; ++i) cells_[c++] = d[at(i, j, k)];
+    share(team, cnz_, [&](int k) {
+        const std::size_t at = static_cast<std::size_t>(k) * slice;
+        for (int j = 0; j < cny_; ++j)
+            across(&along_x[at], &along_xy[at + static_cast<std::size_t>(j) * nx], j, cny_, nx, nx);
+    });
+    along_x = {};
+    cells_.resize(along_xy.size());
+    share(team, cnz_, [&](int k) {
+        across(along_xy.data(), &cells_[static_cast<std::size_t>(k) * slice], k, cnz_, slice, slice);
+    });
 }
 
 std::uint32_t solid_body::solid_bits(int i0, int j, int k) const {
@@ -221,20 +224,30 @@ void solid_body::classify_row(int bk, int bj) {
 void solid_body::keep_layer(int bk, workers* team) {
     if (parts_.size() < static_cast<std::size_t>(bny_)) parts_.resize(static_cast<std::size_t>(bny_));
     share(team, bny_, [&](int bj) { keep_row(bk, bj, parts_[static_cast<std::size_t>(bj)]); });
-    // In the order of the blocks, whatever the team: the same body for every team.
-    for (int bj = 0; bj < bny_; ++bj) {
-        kept_part& part = parts_[static_cast<std::size_t>(bj)];
-        const auto first = static_cast<std::uint32_t>(pool_.size());
+    // Where each row of blocks goes, in the order of the blocks, whatever the team: the same
+    // body for every team. Then the rows are copied there side by side.
+    std::vector<std::size_t> kept_at(static_cast<std::size_t>(bny_) + 1, kept_.size()),
+        pool_at(static_cast<std::size_t>(bny_) + 1, pool_.size());
+    for (std::size_t r = 0; r < static_cast<std::size_t>(bny_); ++r) {
+        kept_at[r + 1] = kept_at[r] + parts_[r].kept.size();
+        pool_at[r + 1] = pool_at[r] + parts_[r].pool.size();
+    }
+    kept_.resize(kept_at.back());
+    pool_.resize(pool_at.back());
+    share(team, bny_, [&](int bj) {
+        const auto r = static_cast<std::size_t>(bj);
+        kept_part& part = parts_[r];
         for (std::size_t n = 0; n < part.kept.size(); ++n) {
-            part.kept[n].first += first;
-            index_[block_at(part.at[n], bj, bk)] = static_cast<std::int32_t>(kept_.size());
-            kept_.push_back(part.kept[n]);
+            voxels& v = kept_[kept_at[r] + n];
+            v = part.kept[n];
+            v.first += static_cast<std::uint32_t>(pool_at[r]);
+            index_[block_at(part.at[n], bj, bk)] = static_cast<std::int32_t>(kept_at[r] + n);
         }
-        pool_.insert(pool_.end(), part.pool.begin(), part.pool.end());
+        std::copy(part.pool.begin(), part.pool.end(), pool_.begin() + static_cast<std::ptrdiff_t>(pool_at[r]));
         part.kept.clear();
         part.pool.clear();
         part.at.clear();
-    }
+    });
 }
 
 void solid_body::keep_row(int bk, int bj, kept_part& part) const {

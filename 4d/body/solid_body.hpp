@@ -14,7 +14,10 @@
 //
 // Threads: built slice by slice from one thread, which may share each slice's and each
 // layer's work with a team of threads (the same body for every team); then only read, on
-// any number of threads.
+// any number of threads. A layer's rows of blocks are copied into the body side by side
+// on the team, and the clearances are found one axis after the other, slices shared too:
+// both were one thread's work, about half of the 62 ms the body took at gr 350 (20/12,
+// 15 threads; GCC 12.2, Zen 3).
 #pragma once
 
 #include <atomic>
@@ -132,7 +135,7 @@ private:
     void classify_row(int bk, int bj);
     void keep_layer(int bk, workers* team);
     void keep_row(int bk, int bj, kept_part& part) const;
-    void find_clearances();
+    void find_clearances(workers* team);
     bool cell_has_solid(int ci, int cj, int ck) const;
     // Bits i0 ... i0 + 11 of the solid voxels of row j, slice k (0 outside the cube or the
     // layers held).

@@ -12,11 +12,17 @@
 
 namespace fourd {
 
-// Writes the picture to an open stream; returns why it failed, or nothing.
-std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note);
+class workers;
+
+// Writes the picture to an open stream; returns why it failed, or nothing. With a team
+// (of more than one) the rows are packed in pieces on it: the same rows, chunks and
+// pixels, in a file a little larger.
+std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note,
+                          workers* team = nullptr);
 
 // Returns why the picture could not be written, as a phrase for "... geschrieben werden:
 // <reason>.", or nothing.
-std::string write_rgb_picture(const png_target& target, const rgb_picture& p, const picture_note& note);
+std::string write_rgb_picture(const png_target& target, const rgb_picture& p, const picture_note& note,
+                              workers* team = nullptr);
 
 }  // namespace fourd
