@@ -224,6 +224,12 @@ const pictures = {
       // A quick picture of a turn is left to finish, then the newest turn is drawn: so the
       // body follows a drag that moves faster than its pictures.
       if (!(coarse && this.computing.coarse)) this.stop();
+      // Back to the view shown: its picture at once, not when the worker has stopped (no
+      // later part of the growing one is painted while another view is wanted).
+      if (text === state.shown && this.computing.painted) {
+        repaintShown();
+        this.computing.painted = false;
+      }
       return;
     }
     this.next();
