@@ -23,6 +23,7 @@
 #include "files/replace_file.hpp"
 #include "picture/palette.hpp"
 #include "files/png_failure.hpp"
+#include "files/png_texts.hpp"
 #include "terminal/prompt_line.hpp"
 
 namespace fourd {
@@ -59,13 +60,7 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
         plte[i] = {eight(c.r), eight(c.g), eight(c.b)};
     }
     png_set_PLTE(png, info, plte, palette_size);
-    png_text text[2] = {};
-    text[0].compression = text[1].compression = PNG_TEXT_COMPRESSION_NONE;
-    text[0].key = const_cast<char*>("4d-Eingaben");
-    text[0].text = const_cast<char*>(note.text.c_str());
-    text[1].key = const_cast<char*>("4d-Ansicht");
-    text[1].text = const_cast<char*>(note.view.c_str());
-    png_set_text(png, info, text, 2);  // written in this order, before the image
+    set_note_texts(png, info, note);
     // Runs of one colour make the picture; run-length deflate without row filters packs
     // it nearly as tight as the default settings at a fifth of their time.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/png_failure.hpp"
+#include "files/png_texts.hpp"
 #include "files/png_file.hpp"
 #include "files/replace_file.hpp"
 #include "picture/workers.hpp"
@@ -97,13 +98,7 @@ bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, const std
     png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
                  p.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_text text[2] = {};
-    text[0].compression = text[1].compression = PNG_TEXT_COMPRESSION_NONE;
-    text[0].key = const_cast<char*>("4d-Eingaben");
-    text[0].text = const_cast<char*>(note.text.c_str());
-    text[1].key = const_cast<char*>("4d-Ansicht");
-    text[1].text = const_cast<char*>(note.view.c_str());
-    png_set_text(png, info, text, 2);
+    set_note_texts(png, info, note);
     // Smooth light: the Sub filter alone packs it nearly as well as libpng's choice per
     // row, in a fraction of its time. What it leaves are mostly runs of small differences,
     // which run-length deflate packs better than deflate's level 3 and in about half its
