@@ -4,11 +4,7 @@
 // the kernel compile side by side.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "set/kernel_classes.cpp"
-#if defined(__wasm__)
-// For the web page also Highway's portable target, for the double lanes (see the
-// variants in set/kernel_simd.cpp): on WebAssembly all attainable targets are WASM and EMU128.
-#define HWY_COMPILE_ALL_ATTAINABLE
-#endif
+#include "set/kernel_targets.hpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 

@@ -3,11 +3,7 @@
 // passes as the classes (set/kernel_classes.cpp), on the lanes of set/kernel_lanes-inl.h.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "set/kernel_counts.cpp"
-#if defined(__wasm__)
-// For the web page also Highway's portable target, for the double lanes (see the
-// variants in set/kernel_simd.cpp): on WebAssembly all attainable targets are WASM and EMU128.
-#define HWY_COMPILE_ALL_ATTAINABLE
-#endif
+#include "set/kernel_targets.hpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
