@@ -99,10 +99,13 @@ TEST(Window, OnATerminalNoWindowIsToldBeforeTheFirstValue) {
         running_program p(program, c.args, "", o);
         if (!p.started()) GTEST_SKIP() << "no pseudo-terminal for standard error (/dev/pts)";
         const std::string reason = texts::no_window + "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt\n" + c.hint;
-        EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.err == reason; }, 30s)) << p.result().err;
+        const std::string prompt = texts::dialog.substr(0, texts::dialog.find("y-Ecke"));
+        // Both streams: they come through pipes of their own, in either order.
+        EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.err == reason && r.out == prompt; }, 30s))
+            << p.result().err;
         const run_result waiting = p.result();
         EXPECT_EQ(waiting.status, -1) << "it did not wait at the first value";
-        EXPECT_EQ(waiting.out, texts::dialog.substr(0, texts::dialog.find("y-Ecke")));
+        EXPECT_EQ(waiting.out, prompt);
         EXPECT_TRUE(p.stop(SIGTERM, 10s));
 
         o.keep_stdin_open = false;
