@@ -62,7 +62,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include <atomic>
 #if HWY_ARCH_X86
-#include <cpuid.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace fourd {
@@ -92,27 +92,25 @@ struct variant {
     counts_fn<double> counts_f64;
 };
 
-// What each instruction set's code is compiled for (Highway's target attributes).
+// What each instruction set's code is compiled for (Highway's target attributes), as the
+// C library found it at start (glibc 2.33 or later): the features it may use, the operating
+// system's saving of the registers included. Asking the processor again costs: in a virtual
+// machine every CPUID instruction is a trip to the host (about 6 us here), and GCC's
+// __builtin_cpu_supports makes libgcc's start-up ask some twenty times for every run.
 #if HWY_ARCH_X86
-bool ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool ssse3() { return CPU_FEATURE_ACTIVE(SSSE3); }
 bool sse4() {
-    return ssse3() && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
-}
-// Clang 14 does not know "f16c" in __builtin_cpu_supports: asked of the processor itself
-// (CPUID leaf 1, ECX bit 29).
-bool f16c() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx >> 29 & 1) != 0;
+    return ssse3() && CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
+           CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(AES);
 }
 bool avx2() {
-    return sse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("fma") && f16c();
+    return sse4() && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) &&
+           CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(FMA) &&
+           CPU_FEATURE_ACTIVE(F16C);
 }
 bool avx3() {
-    return avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    return avx2() && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512VL) &&
+           CPU_FEATURE_ACTIVE(AVX512DQ) && CPU_FEATURE_ACTIVE(AVX512BW);
 }
 #endif
 bool always() { return true; }
