@@ -76,6 +76,15 @@ int wait_for_frame(Display* d, Window w, const std::vector<picture>& all, int k)
     return now;
 }
 
+// Waits until the title says the window is paused (a key is handled a while after it is
+// pressed when the machine is busy); whether it did.
+bool wait_until_paused(Display* d, Window w) {
+    const auto until = clock::now() + 20s;
+    while (!testing::title_of(d, w).ends_with(" - angehalten") && clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    return testing::title_of(d, w).ends_with(" - angehalten");
+}
+
 TEST(Playback, WithoutADesktopTheGraphicsMessage) {
     const run_result r = run_program(program, animation("25"), small, testing::window_mode(""));
     EXPECT_EQ(r.status, 255);
@@ -115,7 +124,7 @@ TEST(Playback, PlaysTheFramesInALoopPausesAndSteps) {
 
         // Paused, it stays; the arrows step forward and back round the loop.
         testing::press(d, w, XK_space);
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_until_paused(d, w)) << testing::title_of(d, w);
         const int paused = shown_frame(d, w, all);
         ASSERT_GE(paused, 0);
         std::this_thread::sleep_for(600ms);  // three frames' time at 5 a second
@@ -182,7 +191,7 @@ TEST(Playback, TheTitleNamesTheFrameAndSaysWhenPaused) {
         << playing;
 
     testing::press(d, w, XK_space);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_until_paused(d, w)) << testing::title_of(d, w);
     const int paused = shown_frame(d, w, all);
     ASSERT_GE(paused, 0);
     EXPECT_EQ(settled(title(paused, true)), title(paused, true));
