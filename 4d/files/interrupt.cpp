@@ -21,9 +21,11 @@ namespace {
 struct place {
     std::atomic<bool> taken{false};
     std::atomic<const char*> name{nullptr};
-    char buffer[PATH_MAX];
+    char buffer[PATH_MAX]{};
 };
-place places[temp_files_most];
+// constinit: zeros the system gives, made at no cost. Left to a constructor at start, the
+// table was written place by place at every start of the program: 33 pages, 33 faults.
+constinit place places[temp_files_most];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -47,10 +49,10 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free);
 // the handler never takes). The handler reads the published one only once every thread has
 // left its step (making), and none enters one afterwards.
 struct said {
-    char text[interrupt_line_most];
+    char text[interrupt_line_most]{};
     std::size_t size = 0;
 };
-said lines[2];
+constinit said lines[2];
 std::atomic<said*> line_said{nullptr};
 std::mutex line_lock;
 static_assert(std::atomic<said*>::is_always_lock_free);
