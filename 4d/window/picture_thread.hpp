@@ -1,26 +1,22 @@
-// The explorer's pictures, computed on a thread of their own: the window's thread never
-// waits for a picture. Each view asked for cancels the picture being computed (the walk
-// stops within a piece of work) and is computed next, so a burst of keys ends with the
-// picture of the last view and never builds a queue. The pictures are computed by the walk
-// the session chose (the fast one, front first, on the team of the whole session, or the
-// reference walk), into a screen of this thread's own; a complete one waits, swapped in
-// whole, until the window takes it. A picture that ends in an exception (out of memory,
-// or any other) is reported instead.
+// The explorer's pictures, computed on a thread of their own (newest_job.hpp): each view
+// asked for cancels the picture being computed (the walk stops within a piece of work), a
+// complete one waits, swapped in whole, until the window takes it, and a picture that ends
+// in an exception is reported instead. The pictures are computed by the walk the session
+// chose (the fast one, front first, on the team of the whole session, or the reference
+// walk), into a screen of the thread's own.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "entry/geometry.hpp"
 #include "picture/screen.hpp"
 #include "picture/workers.hpp"
 #include "view/view.hpp"
+#include "window/newest_job.hpp"
 
 namespace fourd {
 
@@ -44,45 +40,30 @@ public:
     // ready() is called on the picture thread whenever a picture is complete or has failed:
     // it must be quick and safe from any thread (the window posts an event).
     picture_thread(workers& team, std::function<void()> ready, picture_walk walk = fast_walk());
-    ~picture_thread();  // cancels the picture being computed and waits for the thread
     picture_thread(const picture_thread&) = delete;
     picture_thread& operator=(const picture_thread&) = delete;
+    // The destructor cancels the picture being computed and waits for the thread.
 
     // The picture of v (sm = make_sampling(v)) from now on; returns its number (1, 2, ...).
-    std::uint64_t request(const view& v, const sampling& sm);
+    std::uint64_t request(const view& v, const sampling& sm) { return jobs_.request({v, sm}); }
     // The newest complete picture since the last take, swapped into s: the screen s held
     // goes back to be drawn on again. Its pixels come with a depth plane (picture/pick.hpp).
     std::optional<finished_picture> take(screen& s);
     // Why the last picture that failed could not be computed, once: a German phrase.
-    std::optional<std::string> failure();
+    std::optional<std::string> failure() { return jobs_.failure(); }
     // Whether every picture asked for is complete (or has failed or was cancelled).
-    bool idle() const;
+    bool idle() const { return jobs_.idle(); }
 
 private:
     struct job {
         view v;
         sampling sm;
-        std::uint64_t number = 0;
     };
-    void serve();
+    bool compute(const job& j, screen& s, const std::atomic<bool>& cancel);
 
     workers& team_;
-    std::function<void()> ready_;
     picture_walk walk_;
-    mutable std::mutex lock_;
-    std::condition_variable wanted_cv_;
-    // Under lock_:
-    job wanted_;                // the newest view asked for
-    std::uint64_t started_ = 0;  // the number of the picture begun last
-    bool working_ = false;
-    bool stop_ = false;
-    screen done_;               // the complete picture waiting to be taken
-    std::optional<job> done_job_;
-    std::optional<std::string> failure_;
-    // Set with a new request (under lock_), read by the walk.
-    std::atomic<bool> cancel_{false};
-    screen back_;  // the thread's own: the picture being computed
-    std::thread thread_;  // last: it starts once everything above exists
+    newest_job<job, screen> jobs_;  // last: its thread starts once everything above exists
 };
 
 }  // namespace fourd
