@@ -32,43 +32,56 @@ struct png_picture {
     }
 };
 
-// Null when the file is missing or not a palette PNG of whole bytes per pixel once unpacked.
-inline std::unique_ptr<png_picture> read_png(const std::string& path) {
+// Reads a PNG file through libpng: prepare(png, info) is called once the header is read,
+// sets libpng's transformations and returns the rows to read into (empty: refused), and the
+// text chunks go to texts. False when the file is missing, damaged or refused. Everything
+// that must survive a longjmp exists before the setjmp, and what changes after it lives on
+// the heap: prepare must keep its own objects the same way.
+template <class Prepare>
+bool read_png_with(const std::string& path, std::map<std::string, std::string>& texts, Prepare prepare) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    // Everything that must survive a longjmp exists before the setjmp, and what changes
-    // after it lives on the heap.
-    auto p = std::make_unique<png_picture>();
+    if (!f) return false;
     auto rows = std::make_unique<std::vector<png_bytep>>();
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
-        return nullptr;
+        return false;
     }
     png_init_io(png, f);
     png_read_info(png, info);
-    p->width = png_get_image_width(png, info);
-    p->height = png_get_image_height(png, info);
-    p->colour_type = png_get_color_type(png, info);
-    png_colorp plte = nullptr;
-    int entries = 0;
-    if (png_get_PLTE(png, info, &plte, &entries)) p->palette.assign(plte, plte + entries);
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != p->width) png_longjmp(png, 1);
-    p->pixels.resize(static_cast<std::size_t>(p->width) * p->height);
-    for (png_uint_32 y = 0; y < p->height; ++y) rows->push_back(&p->pixels[y * p->width]);
+    *rows = prepare(png, info);
+    if (rows->empty()) png_longjmp(png, 1);
     png_read_image(png, rows->data());
     png_read_end(png, info);
     png_textp text = nullptr;
-    const int texts = png_get_text(png, info, &text, nullptr);
-    for (int i = 0; i < texts; ++i)
-        p->texts[text[i].key] = std::string(text[i].text, text[i].text_length);
+    const int count = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < count; ++i) texts[text[i].key] = std::string(text[i].text, text[i].text_length);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    return p;
+    return true;
+}
+
+// Null when the file is missing or not a palette PNG of whole bytes per pixel once unpacked.
+inline std::unique_ptr<png_picture> read_png(const std::string& path) {
+    auto p = std::make_unique<png_picture>();
+    const bool read = read_png_with(path, p->texts, [&](png_structp png, png_infop info) {
+        std::vector<png_bytep> rows;
+        p->width = png_get_image_width(png, info);
+        p->height = png_get_image_height(png, info);
+        p->colour_type = png_get_color_type(png, info);
+        png_colorp plte = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &plte, &entries)) p->palette.assign(plte, plte + entries);
+        png_set_packing(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != p->width) return rows;
+        p->pixels.resize(static_cast<std::size_t>(p->width) * p->height);
+        for (png_uint_32 y = 0; y < p->height; ++y) rows.push_back(&p->pixels[y * p->width]);
+        return rows;
+    });
+    return read ? std::move(p) : nullptr;
 }
 
 struct png_chunk {
