@@ -127,6 +127,26 @@ using id_of = typename orbit_arrays<T>::id_type;
 template <class T>
 inline constexpr pack_table<id_of<T>, own_table<T> ? max_lanes<T> : 1> packing;
 
+#if HWY_TARGET == HWY_WASM
+// On WebAssembly the lane orders as the swizzle takes them, 16 byte indices a mask: Highway
+// 1.0.3 makes them from lane indices by sixteen byte stores and a load of the vector, which
+// the engine cannot forward (a stall at every packing).
+template <class T>
+struct byte_pack_table {
+    static constexpr std::size_t kN = 16 / sizeof(T);
+    alignas(16) std::uint8_t bytes[std::size_t{1} << kN][16] = {};
+    constexpr byte_pack_table() {
+        for (std::size_t m = 0; m < (std::size_t{1} << kN); ++m)
+            for (std::size_t l = 0; l < kN; ++l)
+                for (std::size_t b = 0; b < sizeof(T); ++b)
+                    bytes[m][l * sizeof(T) + b] =
+                        static_cast<std::uint8_t>(packing<T>.lanes[m * kN + l] * sizeof(T) + b);
+    }
+};
+template <class T>
+inline constexpr byte_pack_table<T> byte_packing;
+#endif
+
 // The bits of a mask, lane l at bit l (with SSE and AVX2 straight from the register, by
 // a helper of Highway 1.0 that is not part of its interface).
 template <class T>
@@ -158,14 +178,22 @@ struct packer {
     std::size_t count = 0;
     // The lane order, fetched once: the stores might alias the table for all the
     // compiler knows, and it would fetch it again for each.
+#if HWY_TARGET == HWY_WASM
+    v128_t order;
+#else
     decltype(hn::SetTableIndices(D(), packing<T>.lanes)) order;
+#endif
 
     explicit packer(M m) : mask(m) {
         const D d;
         if constexpr (own_table<T>) {
             const auto bits = static_cast<unsigned>(bits_of<T>(m) & 0xff);
             count = static_cast<std::size_t>(__builtin_popcount(bits));
+#if HWY_TARGET == HWY_WASM
+            order = wasm_v128_load(byte_packing<T>.bytes[bits]);
+#else
             order = hn::SetTableIndices(d, packing<T>.lanes + bits * max_lanes<T>);
+#endif
         } else {
             count = hn::CountTrue(d, m);
         }
@@ -181,7 +209,7 @@ struct packer {
             // Highway 1.0.3 looks bytes up on WebAssembly one by one through memory (for
             // engines of 2021 whose swizzle was broken), which made the kernel ten times
             // slower than the instruction every engine has now.
-            const V packed{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order.raw)};
+            const V packed{wasm_i8x16_swizzle(hn::BitCast(d, v).raw, order)};
             hn::StoreU(hn::BitCast(dv, packed), dv, p);
 #else
             hn::StoreU(hn::BitCast(dv, hn::TableLookupLanes(hn::BitCast(d, v), order)), dv, p);
@@ -232,10 +260,12 @@ inline constexpr int first_passes = 2;
 static_assert(first_passes == 2);
 // Up to this pass the survivors are packed after every pass; later ones are mostly
 // orbits that run to the limit, so they make several passes between packings, and
-// several vectors go side by side to hide the latency of one pass.
+// several vectors go side by side to hide the latency of one pass. On WebAssembly three:
+// the engine (V8 on x86-64, 16 vector registers) spills the six quantities of four, which
+// made the later passes a quarter slower than with three or two.
 inline constexpr int packed_passes = 6;
 inline constexpr int passes_per_round = 8;
-inline constexpr std::size_t side_by_side = 4;
+inline constexpr std::size_t side_by_side = HWY_TARGET == HWY_WASM ? 3 : 4;
 
 // kVectors vectors of orbits side by side, loaded from position i of o; lanes at n and
 // beyond are not alive. With kConstB, b is cbr, cbi for every orbit.
