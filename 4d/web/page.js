@@ -168,12 +168,23 @@ function update() {
                                                  'ein Link zeigt dasselbe Bild.';
 }
 
+// The browser steps back later (popstate): keys pressed meanwhile wait for it, so that a key
+// after Backspace moves from the view stepped back to, as it would once the step is drawn.
+const stepping = {on: false, keys: []};
+
 function back() {
   if (!history.state || history.state.n === 0) {
     say('Keine vorige Ansicht.');
     return;
   }
+  stepping.on = true;
   history.back();  // popstate draws it
+}
+
+function onPopState() {
+  stepping.on = false;
+  fromAddress();
+  while (stepping.keys.length > 0 && !stepping.on) onKey(stepping.keys.shift());
 }
 
 // --- the pictures --------------------------------------------------------------------------
@@ -444,6 +455,13 @@ const letters = {
 function onKey(e) {
   if (e.target.closest && e.target.closest('input, select')) return;  // typing into the panel
   if (e.altKey || e.metaKey) return;
+  if (stepping.on) {
+    if (e.ctrlKey && !keyMove(e)) return;  // the browser's own keys
+    stepping.keys.push({key: e.key, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, altKey: false,
+                        metaKey: false, target: e.target, preventDefault() {}});
+    e.preventDefault();
+    return;
+  }
   const km = keyMove(e);
   if (km) {
     take(core.move(state.current, km[0], km[1]));
@@ -667,7 +685,7 @@ function begin() {
   canvas.addEventListener('pointercancel', onPointerUp);
   $('helpbutton').addEventListener('click', toggleHelp);
   $('savebutton').addEventListener('click', save);
-  addEventListener('popstate', fromAddress);
+  addEventListener('popstate', onPopState);
   addEventListener('hashchange', () => { if (!history.state) fromAddress(); });
   pictures.start();
   fromAddress();

@@ -441,6 +441,18 @@ test('the back button and Backspace step back through the views; a link restores
   assert.equal((await other.evaluate(() => fourd.state())).current, plus);
   assert.ok(await canvasData(other) === await canvasData(page), 'the same picture');
   await other.close();
+
+  // A key right after Backspace moves from the view stepped back to, not from the one left.
+  const reference = await openPage(fragmentOf(zoomed));
+  await reference.keyboard.press('x');
+  const flipped = (await settled(reference)).current;
+  await reference.close();
+  assert.notEqual(flipped, zoomed);
+  // Both keys in one task of the page, before the browser can step back.
+  await page.evaluate(() => {
+    for (const key of ['Backspace', 'x']) dispatchEvent(new KeyboardEvent('keydown', {key, cancelable: true}));
+  });
+  assert.equal((await settled(page)).current, flipped);
   await page.close();
 });
 
