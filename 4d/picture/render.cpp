@@ -2,8 +2,10 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays) and runs a team_walk on the team in one job: each thread sets
-//   up its own buffers, the threads share out the bands of the first steps, then walk.
+//   the map of painted rays), makes a team_walk (the caller allocates every member's
+//   buffers: reserve_room) and runs it on the team in one job: the first slices open at
+//   once, each thread fills its own buffers (set_up), the threads share out the bands of
+//   the first steps, then walk.
 //   team_walk keeps scheduling (which thread takes which rows: row_dealer.hpp), ordering
 //   (the caller alone puts slice after slice onto the screen and reports it: lead) and
 //   sinking (onto_screen, into_notes) apart; its thread rules are written above it;
@@ -229,9 +231,11 @@ void span_bits(span s, int words, std::uint64_t* out) {
 // voxels, allocated and not touched: the caller does it for the whole team before the walk,
 // the threads then only fill their own memory (fit, reserve_scratch), each at once. Fifteen
 // threads allocating their buffers at once from the one heap waited for each other (its lock,
-// held while it grows and while the page of each new block's head is faulted in): at
-// gr = 350 a member's set-up took 2.1 ms (median of the members' means, a test build with
-// timers), 0.3 ms so, and the walk of the whole command 8.9 against 6.8 ms.
+// held while it grows and while the page of each new block's head is faulted in): in a new
+// process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
+// members' means), 0.2 ms so, after 0.6 to 1 ms of the caller's before the job. The rooms
+// made while the members start (by the caller, or by a member that comes first) were
+// slower: the allocations met the members' first touches again.
 template <class T>
 void reserve_orbits(orbit_arrays<T>& s, std::size_t voxels) {
     // reserve_scratch's room past the end: four vectors of at most 16 lanes. More would
