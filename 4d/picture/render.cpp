@@ -433,6 +433,9 @@ public:
     // slice, a stop or an exception), the walk ends: the others stop taking pieces.
     void walk_slices(unsigned i) {
         if (i != 0) {
+            // A member the system starts after the walk has nothing to do: its buffers would
+            // only hold the caller up, which waits for every member.
+            if (dealer_.over()) return;
             set_up(i);
             if (make_grids()) follow(members_[i]);
             return;
