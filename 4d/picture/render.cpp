@@ -392,13 +392,18 @@ public:
                                                    static_cast<std::size_t>(size_ * (depth_ + 1)))),
           dealer_(plan_, size_, most_rows_, depth_),
           members_(team.size()) {
-        if (size_ > 1)  // alone, the caller plots straight onto the screen and takes no notes
-            for (member& me : members_) reserve_room(me, most_rows_, words_, voxels_, wk.sm.numbers, true);
+        // For as many as can run at once. A member beyond them (a team larger than the
+        // processors) makes its own in its set-up, after the stacks of the threads made, so
+        // that a team too large for the memory runs out of it as it always did.
+        const std::size_t at_once = std::min<std::size_t>(members_.size(), processor_count());
+        if (size_ > 1)
+            for (std::size_t i = 0; i < at_once; ++i) make_room(members_[i]);
     }
 
-    // Every thread first: its own member, in the room the caller made for it.
+    // Every thread first: its own member, in the room the caller made for it or its own.
     void set_up(unsigned i) {
         member& me = members_[i];
+        make_room(me);
         fit(me, most_rows_, words_);
         if (wk_.sm.numbers == precision::fix13) {
             reserve_scratch(me.scratch.fix, voxels_);
@@ -406,6 +411,12 @@ public:
             reserve_scratch(me.scratch.f64, voxels_);
         }
         me.ready.store(true, std::memory_order_release);
+    }
+
+    // A member's room (reserve_room); nothing to do where it is made already.
+    void make_room(member& me) {
+        // Alone, the caller plots straight onto the screen and takes no notes.
+        reserve_room(me, most_rows_, words_, voxels_, wk_.sm.numbers, size_ > 1);
     }
 
     // Then the first steps, in bands of rows of the grids taken by whichever thread comes
@@ -433,9 +444,6 @@ public:
     // slice, a stop or an exception), the walk ends: the others stop taking pieces.
     void walk_slices(unsigned i) {
         if (i != 0) {
-            // A member the system starts after the walk has nothing to do: its buffers would
-            // only hold the caller up, which waits for every member.
-            if (dealer_.over()) return;
             set_up(i);
             if (make_grids()) follow(members_[i]);
             return;
