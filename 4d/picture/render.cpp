@@ -2,7 +2,7 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays), makes a team_walk (the caller allocates every member's
+//   the map of painted rays), makes a team_walk (the caller allocates the members'
 //   buffers: reserve_room) and runs it on the team in one job: the first slices open at
 //   once, each thread fills its own buffers (set_up), the threads share out the bands of
 //   the first steps, then walk.
@@ -228,8 +228,9 @@ void span_bits(span s, int words, std::uint64_t* out) {
 }
 
 // Room for every buffer of me for pieces of `rows` rows of `words` words and `voxels`
-// voxels, allocated and not touched: the caller does it for the whole team before the walk,
-// the threads then only fill their own memory (fit, reserve_scratch), each at once. Fifteen
+// voxels, allocated and not touched: the caller does it for the team before the walk (for
+// as many members as run at once), the threads then only fill their own memory (fit,
+// reserve_scratch), each at once. Fifteen
 // threads allocating their buffers at once from the one heap waited for each other (its lock,
 // held while it grows and while the page of each new block's head is faulted in): in a new
 // process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
