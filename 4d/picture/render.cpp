@@ -2,8 +2,10 @@
 //
 // Three layers, each named for how much it handles:
 // - render() prepares what every piece shares (the coordinates of the axes, the first steps,
-//   the map of painted rays) and runs a team_walk on the team in one job: each thread sets
-//   up its own buffers, the threads share out the bands of the first steps, then walk.
+//   the map of painted rays), makes a team_walk (the caller allocates the members'
+//   buffers: reserve_room) and runs it on the team in one job: the first slices open at
+//   once, each thread fills its own buffers (set_up), the threads share out the bands of
+//   the first steps, then walk.
 //   team_walk keeps scheduling (which thread takes which rows: row_dealer.hpp), ordering
 //   (the caller alone puts slice after slice onto the screen and reports it: lead) and
 //   sinking (onto_screen, into_notes) apart; its thread rules are written above it;
@@ -225,6 +227,39 @@ void span_bits(span s, int words, std::uint64_t* out) {
     }
 }
 
+// Room for every buffer of me for pieces of `rows` rows of `words` words and `voxels`
+// voxels, allocated and not touched: the caller does it for the team before the walk (for
+// as many members as run at once), the threads then only fill their own memory (fit,
+// reserve_scratch), each at once. Fifteen
+// threads allocating their buffers at once from the one heap waited for each other (its lock,
+// held while it grows and while the page of each new block's head is faulted in): in a new
+// process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
+// members' means), 0.2 ms so, after 0.6 to 1 ms of the caller's before the job. The rooms
+// made while the members start (by the caller, or by a member that comes first) were
+// slower: the allocations met the members' first touches again.
+template <class T>
+void reserve_orbits(orbit_arrays<T>& s, std::size_t voxels) {
+    // reserve_scratch's room past the end: four vectors of at most 16 lanes. More would
+    // only make it allocate again.
+    const std::size_t room = voxels + 4 * 16;
+    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp, &s.br, &s.bi}) v->reserve(room);
+    s.id.reserve(room);
+}
+void reserve_room(member& me, int rows, int words, std::size_t voxels, precision numbers, bool notes) {
+    const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(words);
+    for (auto* v : {&me.solid, &me.equal, &me.open, &me.wanted, &me.solid2, &me.equal2, &me.wanted2})
+        v->reserve(n);
+    me.painted.reserve(static_cast<std::size_t>(words));
+    me.pixels.reserve(static_cast<std::size_t>(rows));
+    if (numbers == precision::fix13) {
+        reserve_orbits(me.scratch.fix, voxels);
+    } else {
+        reserve_orbits(me.scratch.f64, voxels);
+    }
+    if (notes)
+        for (auto& p : me.plots) p.reserve(voxels);
+}
+
 // Makes every buffer of me hold n values per row of `rows` rows.
 void fit(member& me, int rows, int words) {
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(words);
@@ -343,6 +378,10 @@ public:
           // that wide hold about piece_voxels.
           shown_(std::min({wk.gr + 1, s.width, 2 * s.height}) + 2),
           most_rows_(std::max(1, piece_voxels / shown_)),
+          // The widest window of a piece (shade_piece): its pixels and two voxels before.
+          widest_(std::min(wk.gr + 1, shown_ + 2 * most_rows_)),
+          words_((widest_ + 63) / 64),
+          voxels_(static_cast<std::size_t>(most_rows_) * static_cast<std::size_t>(widest_)),
           size_(static_cast<int>(team.size())),
           // In a page, as many open as keep its team going while one member is held back
           // (row_dealer.hpp): 16 took 0.2 % more voxels than 4 at gr = 350.
@@ -353,22 +392,32 @@ public:
           notes_most_(std::max<std::size_t>(1, static_cast<std::size_t>(o.limits.notes_bytes) / sizeof(plot) /
                                                    static_cast<std::size_t>(size_ * (depth_ + 1)))),
           dealer_(plan_, size_, most_rows_, depth_),
-          members_(team.size()) {}
+          members_(team.size()) {
+        // For as many as can run at once. A member beyond them (a team larger than the
+        // processors) makes its own in its set-up, after the stacks of the threads made, so
+        // that a team too large for the memory runs out of it as it always did.
+        const std::size_t at_once = std::min<std::size_t>(members_.size(), processor_count());
+        if (size_ > 1)
+            for (std::size_t i = 0; i < at_once; ++i) make_room(members_[i]);
+    }
 
-    // Every thread first: its own member.
+    // Every thread first: its own member, in the room the caller made for it or its own.
     void set_up(unsigned i) {
         member& me = members_[i];
-        const int widest = std::min(wk_.gr + 1, shown_ + 2 * most_rows_);
-        fit(me, most_rows_, (widest + 63) / 64);
-        const std::size_t voxels = static_cast<std::size_t>(most_rows_) * static_cast<std::size_t>(widest);
+        make_room(me);
+        fit(me, most_rows_, words_);
         if (wk_.sm.numbers == precision::fix13) {
-            reserve_scratch(me.scratch.fix, voxels);
+            reserve_scratch(me.scratch.fix, voxels_);
         } else {
-            reserve_scratch(me.scratch.f64, voxels);
+            reserve_scratch(me.scratch.f64, voxels_);
         }
-        if (size_ > 1)  // alone, the caller plots straight onto the screen
-            for (auto& p : me.plots) p.reserve(voxels);
         me.ready.store(true, std::memory_order_release);
+    }
+
+    // A member's room (reserve_room); nothing to do where it is made already.
+    void make_room(member& me) {
+        // Alone, the caller plots straight onto the screen and takes no notes.
+        reserve_room(me, most_rows_, words_, voxels_, wk_.sm.numbers, size_ > 1);
     }
 
     // Then the first steps, in bands of rows of the grids taken by whichever thread comes
@@ -404,6 +453,10 @@ public:
             row_dealer& dealer;
             ~ending() { dealer.end(); }
         } end{dealer_};
+        // The first slices are open before the caller sets up: a member that has made its
+        // own buffers and the grids walks, whatever holds the caller up (at gr = 350 a
+        // team's first pieces waited up to 3.7 ms for it).
+        dealer_.open_below(depth_);
         set_up(0);
         if (make_grids()) lead(members_[0]);
     }
@@ -438,7 +491,6 @@ private:
     // The caller: helps with the pieces, and puts slice after slice onto the screen and
     // reports it.
     void lead(member& me) {
-        dealer_.open_below(depth_);
         for (int n = 0; n < plan_.slices(); ++n) {
             for (int spin = 0; !dealer_.finished(n);) {
                 if (team_.failed()) return;  // a thread threw: team.run throws it
@@ -522,7 +574,9 @@ private:
     const slice_done& done_;
     const std::atomic<bool>* cancel_;
     const row_plan plan_;
-    const int shown_, most_rows_, size_, depth_;
+    const int shown_, most_rows_, widest_, words_;
+    const std::size_t voxels_;
+    const int size_, depth_;
     const std::size_t notes_most_;
     row_dealer dealer_;
     std::vector<member> members_;
