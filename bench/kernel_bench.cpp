@@ -7,46 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "set/kernel.hpp"
-#include "set/kernel_simd.hpp"
+#include "typical_slice.hpp"
 
 namespace {
 
 using namespace fourd;
-
-constexpr int gr = 350;
-
-template <class T>
-T at(int k) {
-    if constexpr (std::is_same_v<T, fix13>) {
-        return -12288 + k * 70;  // -1.5 and 3 / 350 in fixed point
-    } else {
-        return -1.5 + k * (3.0 / gr);
-    }
-}
-
-template <class T>
-std::vector<T> square_of(const std::vector<T>& v) {
-    std::vector<T> r;
-    for (const T x : v) r.push_back(std::is_same_v<T, fix13> ? static_cast<T>(prod(x, x)) : x * x);
-    return r;
-}
+using bench::at;
+using bench::gr;
 
 template <class T>
 void kernel_slice(benchmark::State& state, std::int64_t target, std::int16_t inskin) {
     use_kernel_target(target);
-    std::vector<T> ar(gr + 1 + 16), ai(gr);
-    for (int j = 0; j < static_cast<int>(ar.size()); ++j) ar[j] = at<T>(j);
-    for (int y = 0; y < gr; ++y) ai[y] = at<T>(y);
-    const std::vector<T> ar2 = square_of(ar);
+    const bench::typical_slice<T> slice;
+    const std::vector<T>& ar = slice.ar;
+    const std::vector<T>& ai = slice.ai;
     const T br = at<T>(gr / 2);
-    block_coordinate<T> x, y;
-    x.cols = ar.data();
-    x.cols_sq = ar2.data();
-    y.rows = ai.data();
-    a_grid<T> grid;
-    prepare_a_frame(gr + 1, gr, grid);
-    prepare_a_rows(x, y, start_point::minus, grid, 0, gr);
 
     double per_slice = 0;
     for (int r = 0; r < gr; ++r)
@@ -60,15 +35,7 @@ void kernel_slice(benchmark::State& state, std::int64_t target, std::int16_t ins
     double passes = 0;
     for (auto _ : state) {
         for (std::size_t r0 = 0; r0 + rows <= ai.size(); r0 += rows) {
-            kernel_block<T> b;
-            b.ar = x;
-            b.ai.rows = ai.data() + r0;
-            b.br.value = br;
-            b.rows = rows;
-            b.cols = gr + 1;
-            b.grid = &grid;
-            b.row0 = r0;
-            kernel_classes(b, inskin, outskin, s, {solid.data(), equal.data(), stride});
+            kernel_classes(slice.block(r0, rows, br), inskin, outskin, s, {solid.data(), equal.data(), stride});
             benchmark::DoNotOptimize(solid.data());
             benchmark::DoNotOptimize(equal.data());
         }

@@ -12,19 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "set/kernel.hpp"
-#include "set/kernel_simd.hpp"
-
-namespace {
-
-using namespace fourd;
-
-constexpr int gr = 350;
-fix13 at(int k) { return -12288 + k * 70; }  // -1.5 and 3 / 350 in fixed point
-
-}  // namespace
+#include "typical_slice.hpp"
 
 int main(int argc, char** argv) {
+    using namespace fourd;
+    using bench::gr;
     if (argc != 4) {
         std::fprintf(stderr, "usage: web_kernel INSKIN OUTSKIN RUNS\n");
         return 2;
@@ -32,17 +24,7 @@ int main(int argc, char** argv) {
     const auto inskin = static_cast<std::int16_t>(std::atoi(argv[1]));
     const auto outskin = static_cast<std::int16_t>(std::atoi(argv[2]));
     const int runs = std::max(1, std::atoi(argv[3]));
-    std::vector<fix13> ar(gr + 1 + 16), ai(gr), ar2;
-    for (int j = 0; j < static_cast<int>(ar.size()); ++j) ar[j] = at(j);
-    for (int y = 0; y < gr; ++y) ai[y] = at(y);
-    for (const fix13 x : ar) ar2.push_back(static_cast<fix13>(prod(x, x)));
-    block_coordinate<fix13> x, y;
-    x.cols = ar.data();
-    x.cols_sq = ar2.data();
-    y.rows = ai.data();
-    a_grid<fix13> grid;
-    prepare_a_frame(gr + 1, gr, grid);
-    prepare_a_rows(x, y, start_point::minus, grid, 0, gr);
+    const bench::typical_slice<fix13> slice;
 
     kernel_scratch s;
     const std::size_t rows = 5, stride = (gr + 1 + 63) / 64;
@@ -52,16 +34,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int z = 0; z < gr; z += 7) {
-            for (std::size_t r0 = 0; r0 + rows <= ai.size(); r0 += rows) {
-                kernel_block<fix13> b;
-                b.ar = x;
-                b.ai.rows = ai.data() + r0;
-                b.br.value = at(z);
-                b.rows = rows;
-                b.cols = gr + 1;
-                b.grid = &grid;
-                b.row0 = r0;
-                kernel_classes(b, inskin, outskin, s, {solid.data(), equal.data(), stride});
+            for (std::size_t r0 = 0; r0 + rows <= slice.ai.size(); r0 += rows) {
+                kernel_classes(slice.block(r0, rows, bench::at<fix13>(z)), inskin, outskin, s, {solid.data(), equal.data(), stride});
                 if (run > 0) continue;
                 for (std::size_t r = 0; r < rows; ++r)
                     for (int j = 0; j <= gr; ++j) {
