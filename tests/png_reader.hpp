@@ -18,12 +18,16 @@
 
 namespace fourd::testing {
 
-struct png_picture {
+// What every PNG read back has: its header's size and colour type, and its text chunks.
+struct png_header {
     png_uint_32 width = 0, height = 0;
     int colour_type = -1;
+    std::map<std::string, std::string> texts;
+};
+
+struct png_picture : png_header {
     std::vector<png_color> palette;
     std::vector<std::uint8_t> pixels;  // one colour index per byte, row by row
-    std::map<std::string, std::string> texts;
 
     // The colour at (x, y) as 0xRRGGBB.
     std::uint32_t rgb(png_uint_32 x, png_uint_32 y) const {
@@ -32,13 +36,13 @@ struct png_picture {
     }
 };
 
-// Reads a PNG file through libpng: prepare(png, info) is called once the header is read,
-// sets libpng's transformations and returns the rows to read into (empty: refused), and the
-// text chunks go to texts. False when the file is missing, damaged or refused. Everything
+// Reads a PNG file through libpng into header: prepare(png, info) is called once the header
+// is read, sets libpng's transformations and returns the rows to read into (empty: refused);
+// the text chunks go to header.texts. False when the file is missing, damaged or refused. Everything
 // that must survive a longjmp exists before the setjmp, and what changes after it lives on
 // the heap: prepare must keep its own objects the same way.
 template <class Prepare>
-bool read_png_with(const std::string& path, std::map<std::string, std::string>& texts, Prepare prepare) {
+bool read_png_with(const std::string& path, png_header& header, Prepare prepare) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     auto rows = std::make_unique<std::vector<png_bytep>>();
@@ -51,13 +55,16 @@ bool read_png_with(const std::string& path, std::map<std::string, std::string>& 
     }
     png_init_io(png, f);
     png_read_info(png, info);
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    header.colour_type = png_get_color_type(png, info);
     *rows = prepare(png, info);
     if (rows->empty()) png_longjmp(png, 1);
     png_read_image(png, rows->data());
     png_read_end(png, info);
     png_textp text = nullptr;
     const int count = png_get_text(png, info, &text, nullptr);
-    for (int i = 0; i < count; ++i) texts[text[i].key] = std::string(text[i].text, text[i].text_length);
+    for (int i = 0; i < count; ++i) header.texts[text[i].key] = std::string(text[i].text, text[i].text_length);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return true;
@@ -66,11 +73,8 @@ bool read_png_with(const std::string& path, std::map<std::string, std::string>& 
 // Null when the file is missing or not a palette PNG of whole bytes per pixel once unpacked.
 inline std::unique_ptr<png_picture> read_png(const std::string& path) {
     auto p = std::make_unique<png_picture>();
-    const bool read = read_png_with(path, p->texts, [&](png_structp png, png_infop info) {
+    const bool read = read_png_with(path, *p, [&](png_structp png, png_infop info) {
         std::vector<png_bytep> rows;
-        p->width = png_get_image_width(png, info);
-        p->height = png_get_image_height(png, info);
-        p->colour_type = png_get_color_type(png, info);
         png_colorp plte = nullptr;
         int entries = 0;
         if (png_get_PLTE(png, info, &plte, &entries)) p->palette.assign(plte, plte + entries);
