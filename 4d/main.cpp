@@ -55,7 +55,7 @@ int write_body(const fourd::options& opts, const fourd::view& v, const fourd::sa
     screen s;
     std::optional<slice_painter> painter;
     if (target) {
-        shown = open_png(*target, {note.entries, note.view});
+        shown = open_png(*target, {note.entries, note.view}, &team);
         initgraph(s, sm.size.width, sm.size.height);
         load_palette(s);
         painter.emplace(sm);
@@ -193,18 +193,27 @@ int run(int argc, char** argv) {
     if (v.lit && target) return draw_lit(opts, v, sm, *target, body_files);
 
     // One team for the whole run: the first picture and, in the window, every one after it.
-    // For a file it ends with the picture: its threads would only spin while the file is
-    // written, so they leave meanwhile.
+    // For a file it packs the picture's image data too, then its threads leave.
     // A file gets the threads its picture is worth; the window all, for the pictures after it.
     // The body's files need every voxel: all threads for them.
     const bool body_wanted = body_files.volume || body_files.mesh;
     workers team(target && !body_wanted && opts.threads == 0 ? threads_worth(sm) : opts.threads);
+#if defined(__GLIBC__)
+    // One picture into a file, then the end: what is freed is kept until then. Memory given
+    // back to the system makes every processor that ran one of the team's threads drop its
+    // address translations, and the packing of the picture's pieces, whose zlib streams end
+    // while others still run, took four times as long for it (glibc 2.36).
+    if (target && !body_wanted) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+    }
+#endif
 
     // The body to files, and the picture, if one is asked for, from the same counts.
     if (body_wanted) return write_body(opts, v, sm, team, body_files, target);
 
     // Screen, origin, palette. The window explores once the first picture is complete.
-    opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)})
+    opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)}, &team)
                                   : open_explorer(v, team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
     screen s;
@@ -219,7 +228,6 @@ int run(int argc, char** argv) {
                        : render(sm, s, team, slice, render_limits{},
                                 // A file shows only the finished picture.
                                 opts.png ? slice_order::front_first : slice_order::back_first);
-    if (target) team.end();
     if (!complete) return 0;
     return shown.d->finish(s);
 }

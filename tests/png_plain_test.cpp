@@ -1,10 +1,12 @@
-// The page's PNG writer (files/png_plain.hpp) against the program's own (libpng, through
-// files/png_file.hpp): read back with libpng, both files hold the same picture, palette
-// and text chunks, and the chunks before the image come in the same order. The screens
+// The page's PNG writer (files/png_plain.hpp) against the program's own (libpng with the
+// image packed in pieces, through files/png_file.hpp): read back with libpng, both files
+// hold the same picture, palette and text chunks, and the chunks before the image come in
+// the same order. The screens
 // are chosen for the writer's edges: odd widths (a half byte at each row's end), runs
 // longer than one copy of deflate (258 bytes) with each remainder, and noise without runs.
 // The lit picture's RGB and RGBA files likewise against files/rgb_png.hpp's: smooth light,
-// one colour, noise, the channels' wrap in the Sub filter (a byte less a larger one).
+// one colour, noise, the channels' wrap in the Sub filter (a byte less a larger one). Both
+// writers pack in pieces (files/packed_image.hpp): the same file on any team.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +130,44 @@ TEST_P(PngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     }
 }
 
+// Packed in pieces, on teams of a few threads or on none (more pieces than rows too):
+// write(f, team) puts the same file, byte for byte, with one image chunk, into `alone` and
+// into each team's file beside it.
+template <class Write>
+void expect_the_same_file_on_any_team(const std::string& alone, Write write) {
+    std::FILE* f = std::fopen(alone.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write(f, nullptr), "");
+    std::fclose(f);
+    const std::vector<std::string> types = chunk_types(alone);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "IDAT"), 1);
+    for (const unsigned size : {2u, 3u, 8u}) {
+        SCOPED_TRACE(size);
+        workers team(size);
+        const std::string ours = alone + ".team" + std::to_string(size);
+        f = std::fopen(ours.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(write(f, &team), "");
+        std::fclose(f);
+        EXPECT_TRUE(file_contents(ours) == file_contents(alone));
+    }
+}
+
+// ... and libpng reads the screen back from it.
+TEST_P(PngPlain, PackedOnAnyTeamIsTheSameFile) {
+    const screen s = screen_of(GetParam());
+    const picture_note note{"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100", "x=-1.5 inskin=20"};
+    scratch_dir dir;
+    const std::string alone = dir / "alone.png";
+    ASSERT_NO_FATAL_FAILURE(expect_the_same_file_on_any_team(
+        alone, [&](std::FILE* f, workers* team) { return write_png(f, s, note, team); }));
+    const auto a = read_png(alone);
+    ASSERT_TRUE(a) << "libpng cannot read the file";
+    std::vector<std::uint8_t> indices(s.pixels.size());
+    std::transform(s.pixels.begin(), s.pixels.end(), indices.begin(), [](std::uint8_t p) { return p & 15; });
+    EXPECT_TRUE(a->pixels == indices) << "the pixels differ from the screen";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, PngPlain,
     ::testing::Values(case_of{"OneColour", 640, 480, 0}, case_of{"Runs", 640, 480, 1},
@@ -195,40 +235,17 @@ TEST_P(RgbPngPlain, IsThePictureLibpngWritesWithTheSameTextChunks) {
     }
 }
 
-// Packed in pieces on a team (more pieces than rows too): what libpng reads back is the
-// picture, with the same text chunks before the image as libpng's own rows.
-TEST_P(RgbPngPlain, PackedOnATeamIsTheSamePicture) {
-    const rgb_case c = GetParam();
-    const rgb_picture p = picture_of(c);
+// Packed in pieces, the same file on any team, and libpng reads the picture back from it.
+TEST_P(RgbPngPlain, PackedOnAnyTeamIsTheSameFile) {
+    const rgb_picture p = picture_of(GetParam());
     const picture_note note{"-1.5 -1.5 -1.5 0 3 1 1 1 20 12 100", "x=-1.5 turn=45,35.26"};
     scratch_dir dir;
-    const std::string theirs = dir / "rows.png";
-    std::FILE* f = std::fopen(theirs.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(write_rgb_png(f, p, note), "");
-    std::fclose(f);
-    const auto b = read_rgb_png(theirs);
-    ASSERT_TRUE(b);
-    for (const unsigned size : {2u, 3u, 8u}) {
-        SCOPED_TRACE(size);
-        workers team(size);
-        const std::string ours = dir / ("team" + std::to_string(size) + ".png");
-        f = std::fopen(ours.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(write_rgb_png(f, p, note, &team), "");
-        std::fclose(f);
-        const auto a = read_rgb_png(ours);
-        ASSERT_TRUE(a) << "libpng cannot read the file";
-        EXPECT_EQ(a->width, b->width);
-        EXPECT_EQ(a->height, b->height);
-        EXPECT_EQ(a->colour_type, b->colour_type);
-        EXPECT_EQ(a->texts, b->texts);
-        EXPECT_TRUE(a->bytes == p.bytes) << "the pixels differ from the picture";
-        const std::vector<std::string> types = chunk_types(ours);
-        EXPECT_EQ(std::count(types.begin(), types.end(), "IDAT"), 1);
-        EXPECT_EQ(types.back(), "IEND");
-        EXPECT_EQ(before_image(chunk_types(ours)), before_image(chunk_types(theirs)));
-    }
+    const std::string alone = dir / "alone.png";
+    ASSERT_NO_FATAL_FAILURE(expect_the_same_file_on_any_team(
+        alone, [&](std::FILE* f, workers* team) { return write_rgb_png(f, p, note, team); }));
+    const auto a = read_rgb_png(alone);
+    ASSERT_TRUE(a) << "libpng cannot read the file";
+    EXPECT_TRUE(a->bytes == p.bytes) << "the pixels differ from the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,8 @@
 
 namespace fourd {
 
+class workers;
+
 class display {
 public:
     virtual ~display() = default;
@@ -40,7 +42,9 @@ std::string desktop_problem();
 // A window for a screen of width x height pixels.
 opened_display open_window(int width = screen_width, int height = screen_height);
 // Always opens: the target was checked before the dialog, and the file is made only when
-// the picture is complete.
-opened_display open_png(const png_target& target, const picture_note& note);
+// the picture is complete. A team given packs its image data and is then ended (its
+// threads leave while the file is written): the picture is the run's last job for it.
+opened_display open_png(const png_target& target, const picture_note& note,
+                        workers* team = nullptr);
 
 }  // namespace fourd

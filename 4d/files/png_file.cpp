@@ -22,6 +22,8 @@
 #include "files/target.hpp"
 #include "files/replace_file.hpp"
 #include "picture/palette.hpp"
+#include "picture/workers.hpp"
+#include "files/packed_image.hpp"
 #include "files/png_failure.hpp"
 #include "files/png_texts.hpp"
 #include "terminal/prompt_line.hpp"
@@ -31,13 +33,40 @@ namespace {
 
 png_byte eight(int v) { return static_cast<png_byte>(eight_bits(v)); }
 
+// Row y of the screen as (width + 1) / 2 bytes, two pixels to a byte, the left one in the
+// high half: libpng's own packing goes bit by bit and took most of the time. The width in
+// a variable of its own: the bytes written could alias the screen's, so read through it the
+// loop went byte by byte (0.18 ms of a 640 x 480 picture); with it the compiler packs whole
+// vectors.
+void pack_row(const screen& s, int y, std::uint8_t* row) {
+    const int width = s.width;
+    const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    for (int x = 0; x < width / 2; ++x)
+        row[x] = static_cast<std::uint8_t>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15));
+    if (width % 2) row[width / 2] = static_cast<std::uint8_t>((p[width - 1] & 15) << 4);
+}
+
+// The image's zlib data packed in pieces (files/packed_image.hpp), on the team if there is
+// one, without row filters as libpng writes them; empty if zlib failed (libpng then packs).
+// memLevel 6: blocks of 4096 symbols, more than a piece of a 640 x 480 picture makes, and a
+// table of 16 kB to clear for each piece instead of 64.
+std::vector<std::uint8_t> packed_rows(const screen& s, workers* team) {
+    const std::size_t bytes = static_cast<std::size_t>(s.width + 1) / 2;
+    return packed_image(s.height, bytes, [&](int y0, int y1, std::uint8_t* r) {
+        for (int y = y0; y < y1; ++y, r += bytes + 1) {
+            r[0] = 0;  // no filter
+            pack_row(s, y, r + 1);
+        }
+    }, team, {15, 6});
+}
+
 
 // Writes the picture to an open stream; false on failure, with libpng's text, when it
 // has one, in failure (which lives outside this function: what changes between setjmp
 // and longjmp must not be one of its own variables).
 // row holds (width + 1) / 2 bytes, made outside too: a longjmp must not pass a destructor.
 bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failure& failure,
-             png_byte* row) {
+             png_byte* row, const std::vector<std::uint8_t>& image) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (!png) return false;
@@ -66,16 +95,15 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    // Two pixels to a byte, the left one in the high half: libpng's own packing goes bit
-    // by bit and took most of the time. The width in a variable of its own: the bytes
-    // written could alias the screen's, so read through it the loop went byte by byte
-    // (0.18 ms of a 640 x 480 picture); with it the compiler packs whole vectors.
-    const int width = s.width;
+    if (!image.empty()) {
+        // Packed already: the image chunk and the end.
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), image.data(), image.size());
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
     for (int y = 0; y < s.height; ++y) {
-        const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        for (int x = 0; x < width / 2; ++x)
-            row[x] = static_cast<png_byte>((p[2 * x] & 15) << 4 | (p[2 * x + 1] & 15));
-        if (width % 2) row[width / 2] = static_cast<png_byte>((p[width - 1] & 15) << 4);
+        pack_row(s, y, row);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
@@ -85,27 +113,42 @@ bool put_png(std::FILE* f, const screen& s, const picture_note& note, png_failur
 
 }  // namespace
 
-std::string write_png(std::FILE* f, const screen& s, const picture_note& note) {
+namespace {
+
+// The picture with its image data packed already, if `image` holds it.
+std::string write_packed(std::FILE* f, const screen& s, const picture_note& note,
+                         const std::vector<std::uint8_t>& image) {
     png_failure failure;
     std::vector<png_byte> row(static_cast<std::size_t>(s.width + 1) / 2);
     errno = 0;
-    if (put_png(f, s, note, failure, row.data())) return {};
+    if (put_png(f, s, note, failure, row.data(), image)) return {};
     // A failed write leaves its cause in errno; libpng's text says what it was doing.
     std::string reason = errno ? file_error_text(errno) : "Fehler in libpng";
     if (failure.text[0]) reason += std::string(" (libpng: ") + failure.text + ")";
     return reason;
 }
 
-std::string write_picture(const png_target& target, const screen& s, const picture_note& note) {
-    return replace_file(target, [&](std::FILE* f) { return write_png(f, s, note); });
+std::vector<std::uint8_t> packed_on(const screen& s, workers* team) {
+    return s.height > 0 && s.width > 0 ? packed_rows(s, team) : std::vector<std::uint8_t>{};
+}
+
+}  // namespace
+
+std::string write_png(std::FILE* f, const screen& s, const picture_note& note, workers* team) {
+    return write_packed(f, s, note, packed_on(s, team));
+}
+
+std::string write_picture(const png_target& target, const screen& s, const picture_note& note,
+                          workers* team) {
+    return replace_file(target, [&](std::FILE* f) { return write_png(f, s, note, team); });
 }
 
 namespace {
 
 class png_display final : public display {
 public:
-    png_display(png_target target, picture_note note)
-        : target_(std::move(target)), note_(std::move(note)) {}
+    png_display(png_target target, picture_note note, workers* team)
+        : target_(std::move(target)), note_(std::move(note)), team_(team) {}
 
     bool slice_done(const screen&, int z, int gr) override {
         progress_.slice_done(z, gr);
@@ -114,7 +157,12 @@ public:
 
     int finish(const screen& s) override {
         progress_.erase();
-        if (const std::string reason = write_picture(target_, s, note_); !reason.empty()) {
+        const std::vector<std::uint8_t> image = packed_on(s, team_);
+        // The team's last job: its threads leave while the file is written.
+        if (team_) team_->end();
+        const std::string reason =
+            replace_file(target_, [&](std::FILE* f) { return write_packed(f, s, note_, image); });
+        if (!reason.empty()) {
             tell("Das Bild konnte nicht nach " + target_.given + " geschrieben werden: " + reason +
                  ".");
             return 1;
@@ -131,15 +179,16 @@ private:
 
     png_target target_;
     picture_note note_;
+    workers* team_;  // packs the picture, then ends; may be null
     progress_line progress_{STDERR_FILENO};  // on a terminal only; erased when it goes
 };
 
 }  // namespace
 
-opened_display open_png(const png_target& target, const picture_note& note) {
+opened_display open_png(const png_target& target, const picture_note& note, workers* team) {
     // Beyond a file size limit a write is to fail (and be reported), not end the program.
     signal(SIGXFSZ, SIG_IGN);
-    return {std::make_unique<png_display>(target, note), {}};
+    return {std::make_unique<png_display>(target, note, team), {}};
 }
 
 }  // namespace fourd

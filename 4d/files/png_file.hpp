@@ -12,14 +12,20 @@
 
 namespace fourd {
 
-// Writes the picture to an open stream; returns why it failed, or nothing.
-std::string write_png(std::FILE* f, const screen& s, const picture_note& note);
+class workers;
+
+// Writes the picture to an open stream; returns why it failed, or nothing. The rows are
+// packed in pieces (files/packed_image.hpp), on the team if one is given: the same bytes
+// with any team and without.
+std::string write_png(std::FILE* f, const screen& s, const picture_note& note,
+                      workers* team = nullptr);
 
 // One picture written to its file atomically: into a temporary file beside the target,
 // flushed to the disk and renamed over the target; on failure or interruption the
 // temporary file is removed (files/interrupt.hpp). Safe to call on several threads at
 // once, each with a picture of its own. Returns why the picture could not be written, as a
 // phrase for "... geschrieben werden: <reason>.", or nothing.
-std::string write_picture(const png_target& target, const screen& s, const picture_note& note);
+std::string write_picture(const png_target& target, const screen& s, const picture_note& note,
+                          workers* team = nullptr);
 
 }  // namespace fourd

@@ -4,12 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#include "files/packed_image.hpp"
 #include "files/png_failure.hpp"
 #include "files/png_texts.hpp"
 #include "files/png_file.hpp"
@@ -19,66 +19,21 @@
 namespace fourd {
 namespace {
 
-// The image's zlib data, packed on the team: the rows Sub-filtered and cut into pieces, each
-// piece run-length deflated on its own and ended on a byte (a sync flush; the last one
-// finishes the stream), the pieces one after the other behind the two-byte header, and the
-// Adler-32 of all rows combined from the pieces'. The same rows as libpng's with the Sub
-// filter; run-length matches reach back one pixel only, so a piece loses nothing by not
-// seeing the one before. Empty if zlib failed.
-std::vector<std::uint8_t> packed_rows(const rgb_picture& p, workers& team) {
+// The image's zlib data packed in pieces (files/packed_image.hpp), on the team if there is
+// one: the rows Sub-filtered, as libpng's with the Sub filter. Empty if zlib failed (libpng
+// then packs).
+std::vector<std::uint8_t> packed_rows(const rgb_picture& p, workers* team) {
     const int n = p.channels();
     const std::size_t stride = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(n);
-    const int pieces = std::min(p.height, static_cast<int>(team.size()) * 2);
-    struct packed {
-        std::vector<std::uint8_t> bytes;
-        uLong adler = 1;
-        std::size_t raw = 0;
-        bool ok = false;
-    };
-    std::vector<packed> out(static_cast<std::size_t>(pieces));
-    std::atomic<int> next{0};
-    auto job = [&](unsigned) {
-        std::vector<std::uint8_t> raw;
-        for (int piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-            const int y0 = static_cast<int>(static_cast<std::int64_t>(p.height) * piece / pieces);
-            const int y1 = static_cast<int>(static_cast<std::int64_t>(p.height) * (piece + 1) / pieces);
-            raw.resize(static_cast<std::size_t>(y1 - y0) * (stride + 1));
-            std::uint8_t* r = raw.data();
-            for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* row = &p.bytes[static_cast<std::size_t>(y) * stride];
-                *r++ = 1;  // Sub
-                for (std::size_t i = 0; i < stride; ++i)
-                    *r++ = static_cast<std::uint8_t>(row[i] - (i >= static_cast<std::size_t>(n) ? row[i - static_cast<std::size_t>(n)] : 0));
-            }
-            packed& pk = out[static_cast<std::size_t>(piece)];
-            pk.raw = raw.size();
-            pk.adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
-            z_stream z{};
-            if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) continue;
-            pk.bytes.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
-            z.next_in = raw.data();
-            z.avail_in = static_cast<uInt>(raw.size());
-            z.next_out = pk.bytes.data();
-            z.avail_out = static_cast<uInt>(pk.bytes.size());
-            const int end = piece + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH;
-            const int got = deflate(&z, end);
-            pk.ok = (end == Z_FINISH ? got == Z_STREAM_END : got == Z_OK) && z.avail_in == 0;
-            pk.bytes.resize(pk.bytes.size() - z.avail_out);
-            deflateEnd(&z);
+    return packed_image(p.height, stride, [&](int y0, int y1, std::uint8_t* r) {
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = &p.bytes[static_cast<std::size_t>(y) * stride];
+            *r++ = 1;  // Sub
+            for (std::size_t i = 0; i < stride; ++i)
+                *r++ = static_cast<std::uint8_t>(row[i] - (i >= static_cast<std::size_t>(n) ? row[i - static_cast<std::size_t>(n)] : 0));
         }
-    };
-    team.run(job);
-    std::vector<std::uint8_t> all = {0x78, 0x01};  // deflate, a window of 32 kB
-    uLong adler = 1;
-    for (const packed& pk : out) {
-        if (!pk.ok) return {};
-        all.insert(all.end(), pk.bytes.begin(), pk.bytes.end());
-        adler = adler32_combine(adler, pk.adler, static_cast<z_off_t>(pk.raw));
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) all.push_back(static_cast<std::uint8_t>(adler >> shift));
-    return all;
+    }, team);
 }
-
 
 // Nothing here may need a destructor: a longjmp passes this frame.
 bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, const std::vector<std::uint8_t>& image,
@@ -104,7 +59,7 @@ bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, const std
     // which run-length deflate packs better than deflate's level 3 and in about half its
     // time (the typical cube lit at 1920 x 1080: 832 against 882 kB, about 25 against
     // 50 ms with the file's fsync on one thread; zlib 1.2.13). packed_rows does the same in
-    // pieces on a team.
+    // pieces; these settings are for libpng's rows, if zlib failed there.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
@@ -127,7 +82,7 @@ bool put(std::FILE* f, const rgb_picture& p, const picture_note& note, const std
 
 std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note, workers* team) {
     std::vector<std::uint8_t> image;
-    if (team && team->size() > 1 && p.height > 1) image = packed_rows(p, *team);
+    if (p.height > 0 && p.width > 0) image = packed_rows(p, team);
     png_failure failure;
     errno = 0;
     if (put(f, p, note, image, failure)) return {};

@@ -14,9 +14,9 @@ namespace fourd {
 
 class workers;
 
-// Writes the picture to an open stream; returns why it failed, or nothing. With a team
-// (of more than one) the rows are packed in pieces on it: the same rows, chunks and
-// pixels, in a file a little larger.
+// Writes the picture to an open stream; returns why it failed, or nothing. The rows are
+// packed in pieces (files/packed_image.hpp), on the team if one is given: the same bytes
+// with any team and without.
 std::string write_rgb_png(std::FILE* f, const rgb_picture& p, const picture_note& note,
                           workers* team = nullptr);
 
