@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "picture/workers.hpp"
 
@@ -16,55 +17,108 @@ namespace {
 // 640 x 480 some 25 bytes (47.8 against 47.1 kB in one stream).
 int pieces_of(int height) { return std::min(height, 30); }
 
+// Where a member's stream keeps its state: room carved from one block the caller allocates
+// for all, given back with the block. zlib 1.2.13 asks for five pieces: its state (under
+// 6 kB), the window and its chain (2^windowBits words each), the hash table
+// (2^(memLevel + 7) words) and the symbols (2^(memLevel + 8) bytes).
+struct zlib_room {
+    std::uint8_t* next = nullptr;
+    std::uint8_t* end = nullptr;
+
+    static std::size_t of(zlib_memory m) {  // a multiple of 64
+        return 8192 + 4 * (std::size_t{1} << m.window_bits) + (std::size_t{3} << (m.level + 8)) + 5 * 64;
+    }
+    static voidpf take(voidpf room, uInt items, uInt size) {
+        auto& r = *static_cast<zlib_room*>(room);
+        const std::size_t n = (std::size_t{items} * size + 63) / 64 * 64;
+        if (static_cast<std::size_t>(r.end - r.next) < n) return Z_NULL;
+        void* p = r.next;
+        r.next += n;
+        return p;
+    }
+    static void give(voidpf, voidpf) {}
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> packed_image(int height, std::size_t row_bytes, const filtered_rows& rows,
                                        workers* team, zlib_memory memory) {
     const int pieces = pieces_of(height);
     struct packed {
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> bytes;  // `room` of them, `size` used
+        std::size_t room = 0, size = 0;
         uLong adler = 1;
         std::size_t raw = 0;
         bool ok = false;
     };
     std::vector<packed> out(static_cast<std::size_t>(pieces));
+    // One stream a member, reset for each of its pieces (a reset stream packs as a new one).
+    // The caller allocates all memory of the job before it, the streams' in one block; each
+    // member makes its stream there. Allocated by the members at once from the program's one
+    // heap, they queued behind each other: in a new process the last of fifteen members began
+    // 0.9 ms into a packing of 1 ms, and their pieces took five times as long as alone.
+    const unsigned members = team && team->size() > 1 ? team->size() : 1;
+    std::vector<z_stream> streams(members);  // zlib's state points back at its stream: never moved
+    std::vector<unsigned char> made(members, 0);
+    const std::size_t room = zlib_room::of(memory);
+    // Not cleared: a stream touches only what it uses. Rooms of whole cache lines each.
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[room * members + 64]);
+    std::uint8_t* const base = block.get() + (64 - reinterpret_cast<std::uintptr_t>(block.get()) % 64) % 64;
+    std::vector<zlib_room> rooms(members);
+    for (unsigned i = 0; i < members; ++i) {
+        rooms[i] = {base + room * i, base + room * (i + 1)};
+        streams[i].zalloc = zlib_room::take;
+        streams[i].zfree = zlib_room::give;
+        streams[i].opaque = &rooms[i];
+    }
+    const auto rows_of = [&](int piece) {
+        return static_cast<int>(static_cast<std::int64_t>(height) * piece / pieces);
+    };
+    std::size_t most = 0;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const std::size_t raw = static_cast<std::size_t>(rows_of(piece + 1) - rows_of(piece)) * (row_bytes + 1);
+        most = std::max(most, raw);
+        // Not cleared: each member touches only the pages it writes.
+        packed& pk = out[static_cast<std::size_t>(piece)];
+        pk.room = deflateBound(Z_NULL, static_cast<uLong>(raw)) + 16;
+        pk.bytes.reset(new std::uint8_t[pk.room]);
+    }
+    std::vector<std::unique_ptr<std::uint8_t[]>> raws(members);
+    for (auto& r : raws) r.reset(new std::uint8_t[most]);
     std::atomic<int> next{0};
-    auto job = [&](unsigned) {
-        // One stream a member, reset for each of its pieces (a reset stream packs as a new
-        // one): its state is worth making once.
-        z_stream z{};
-        if (deflateInit2(&z, 3, Z_DEFLATED, -memory.window_bits, memory.level, Z_RLE) != Z_OK) return;
-        std::vector<std::uint8_t> raw;
+    auto job = [&](unsigned me) {
+        z_stream& z = streams[me];
+        made[me] = deflateInit2(&z, 3, Z_DEFLATED, -memory.window_bits, memory.level, Z_RLE) == Z_OK;
+        if (!made[me]) return;
+        std::uint8_t* raw = raws[me].get();
         for (int piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-            const int y0 = static_cast<int>(static_cast<std::int64_t>(height) * piece / pieces);
-            const int y1 = static_cast<int>(static_cast<std::int64_t>(height) * (piece + 1) / pieces);
-            raw.resize(static_cast<std::size_t>(y1 - y0) * (row_bytes + 1));
-            rows(y0, y1, raw.data());
+            const int y0 = rows_of(piece), y1 = rows_of(piece + 1);
             packed& pk = out[static_cast<std::size_t>(piece)];
-            pk.raw = raw.size();
-            pk.adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
+            pk.raw = static_cast<std::size_t>(y1 - y0) * (row_bytes + 1);
+            rows(y0, y1, raw);
+            pk.adler = adler32(1, raw, static_cast<uInt>(pk.raw));
             if (deflateReset(&z) != Z_OK) break;
-            pk.bytes.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
-            z.next_in = raw.data();
-            z.avail_in = static_cast<uInt>(raw.size());
-            z.next_out = pk.bytes.data();
-            z.avail_out = static_cast<uInt>(pk.bytes.size());
+            z.next_in = raw;
+            z.avail_in = static_cast<uInt>(pk.raw);
+            z.next_out = pk.bytes.get();
+            z.avail_out = static_cast<uInt>(pk.room);
             const int end = piece + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH;
             const int got = deflate(&z, end);
             pk.ok = (end == Z_FINISH ? got == Z_STREAM_END : got == Z_OK) && z.avail_in == 0;
-            pk.bytes.resize(pk.bytes.size() - z.avail_out);
+            pk.size = pk.room - z.avail_out;
         }
-        deflateEnd(&z);
     };
-    if (team && team->size() > 1)
+    if (members > 1)
         team->run(job);
     else
         job(0);
+    for (unsigned i = 0; i < members; ++i)
+        if (made[i]) deflateEnd(&streams[i]);
     std::vector<std::uint8_t> all = {0x78, 0x01};  // deflate, a window of 32 kB
     uLong adler = 1;
     for (const packed& pk : out) {
         if (!pk.ok) return {};
-        all.insert(all.end(), pk.bytes.begin(), pk.bytes.end());
+        all.insert(all.end(), pk.bytes.get(), pk.bytes.get() + pk.size);
         adler = adler32_combine(adler, pk.adler, static_cast<z_off_t>(pk.raw));
     }
     for (int shift = 24; shift >= 0; shift -= 8) all.push_back(static_cast<std::uint8_t>(adler >> shift));
