@@ -199,13 +199,17 @@ int run(int argc, char** argv) {
     const bool body_wanted = body_files.volume || body_files.mesh;
     workers team(target && !body_wanted && opts.threads == 0 ? threads_worth(sm) : opts.threads);
 #if defined(__GLIBC__)
-    // One picture into a file, then the end: what is freed is kept until then. Memory given
-    // back to the system makes every processor that ran one of the team's threads drop its
-    // address translations, and the packing of the picture's pieces, whose zlib streams end
-    // while others still run, took four times as long for it (glibc 2.36).
+    // One picture into a file, then the end: what is freed is kept until then, and the heap
+    // grows in one step. Memory given back to the system makes every processor that ran one
+    // of the team's threads drop its address translations (the walk's buffers freed took
+    // 1.5 ms of a 10 ms walk at gr = 350 on 15 threads); each step the heap grows takes the
+    // lock of the address space, and the caller's 300 allocations for the team's buffers
+    // took 0.4 ms longer in steps of glibc's 128 kB (glibc 2.36). The heap's room is only
+    // reserved: what is never written costs no memory.
     if (target && !body_wanted) {
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+        mallopt(M_TOP_PAD, 64 << 20);
     }
 #endif
 
