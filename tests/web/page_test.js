@@ -587,7 +587,9 @@ test('a growing picture stopped by going back leaves the last complete picture o
   const page = await openPage('');
   const before = await canvasData(page);
   const grown = (await page.evaluate(() => fourd.state())).partials;
-  await page.evaluate((t) => fourd.go(t), withPairs(typical, {gr: 6000, inskin: 30, outskin: 20}));
+  // Long enough to be shown growing (after 250 ms) on any machine: 0.6 s on 4 threads of
+  // a 2.6 GHz Zen 5 at gr 20000; gr 6000 took 0.22 s there, and ended before it showed.
+  await page.evaluate((t) => fourd.go(t), withPairs(typical, {gr: 30000, inskin: 200, outskin: 150}));
   await page.waitForFunction((n) => fourd.state().partials > n, grown, {timeout: 60000, polling: 20});
   assert.ok(await canvasData(page) !== before, 'the growing picture is shown');
   await page.keyboard.press('Backspace');
