@@ -1,7 +1,8 @@
 // The thread team: every member runs the job once, a sleeping waiter wakes when told, an
 // exception of any member reaches the caller, each member's stack ends in a guard page, and
 // a team that takes all of a few processors keeps one member on each while it runs and
-// gives the caller its processors back afterwards.
+// gives the caller its processors back afterwards; a larger team on a quiet machine starts one
+// member on each processor and lets them move from there.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -257,6 +258,48 @@ TEST(Workers, OnAFewProcessorsEachMemberHasOneAndTheCallerGetsItsOwnBack) {
         EXPECT_TRUE(CPU_EQUAL(&after, &c.mask())) << n << " processors";
         EXPECT_EQ(workers(0).size(), static_cast<unsigned>(n));
     }
+}
+
+TEST(Workers, PlacesFollowTheTeamsSizeAndHowBusyTheMachineIs) {
+    const std::vector<int> four{0, 1, 2, 3}, eight{0, 1, 2, 3, 4, 5, 6, 7}, gaps{2, 5, 7, 11, 12};
+    struct case_ {
+        unsigned count;
+        const std::vector<int>& allowed;
+        int here;
+        unsigned others;
+        std::vector<int> cpus;
+        bool held;
+    };
+    const case_ cases[] = {
+        {1, four, 0, 0, {}, false},           // the caller alone
+        {2, four, 2, 9, {2, 3}, true},        // small: held, however busy
+        {4, four, 3, 0, {3, 0, 1, 2}, true},  // from the caller's, round
+        {5, four, 0, 0, {}, false},           // more threads than processors
+        {5, eight, 6, 0, {6, 7, 0, 1, 2}, false},
+        {5, eight, 6, 1, {}, false},          // another program runs: the system places
+        {8, eight, -1, 0, {0, 1, 2, 3, 4, 5, 6, 7}, false},  // the caller's unknown
+        {5, gaps, 7, 0, {7, 11, 12, 2, 5}, false},
+    };
+    for (const case_& c : cases) {
+        const team_places p = places_for(c.count, c.allowed, c.here, c.others);
+        EXPECT_EQ(p.cpus, c.cpus) << c.count << " threads from " << c.here << ", " << c.others << " others";
+        EXPECT_EQ(p.held, c.held && !c.cpus.empty()) << c.count << " threads from " << c.here;
+    }
+}
+
+TEST(Workers, AMemberPlacedOnlyAtItsStartMayRunOnEveryProcessorDuringTheJob) {
+    const std::vector<int> allowed = allowed_processors();
+    if (allowed.size() < 5) GTEST_SKIP() << "fewer than 5 processors";
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(allowed.size(), 8));
+    const team_places p = places_for(n, allowed, sched_getcpu(), 0);
+    ASSERT_EQ(p.cpus.size(), n);
+    ASSERT_FALSE(p.held);
+    const cpu_set_t before = mask_of_this_thread();
+    workers team(n, p);
+    std::vector<cpu_set_t> masks(team.size());
+    auto note = [&](unsigned i) { masks[i] = mask_of_this_thread(); };
+    team.run(note);
+    for (unsigned i = 0; i < n; ++i) EXPECT_TRUE(CPU_EQUAL(&masks[i], &before)) << "member " << i;
 }
 
 }  // namespace

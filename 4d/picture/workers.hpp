@@ -26,11 +26,33 @@ namespace fourd {
 // sleeping and waking, so a waiting thread spins a while before it sleeps.
 inline constexpr int spin_limit = 20000;
 
+// Where a team's members run (Linux). Member i on processor cpus[i]: for every job while it
+// runs (held), or only from its start, after which the system may move it. No processors:
+// where the system puts them.
+struct team_places {
+    std::vector<int> cpus;
+    bool held = false;
+};
+
+// The places of a team of count threads on the allowed processors, the caller on `here`
+// (or the first allowed where it is not among them), while `others_ready` threads of other
+// programs run or wait to run. A small team holds one processor per member: Linux (6.1 and
+// 6.18 seen) often puts a thread it wakes next to the one that woke it and leaves a
+// processor idle for many milliseconds. A larger one starts so on a machine where nothing
+// else runs: the system (Linux 7.3 on a virtual machine seen) stacked new threads two to a
+// processor, four of fifteen, and left four idle through a whole picture (8 ms against 5 ms
+// of `4d --png` at gr = 350). Where others run, the system places it: a member started on a
+// busy processor stays beside that program for milliseconds (13 ms against 10 with eight
+// busy), and held, a held-back caller holds up the whole team (22 ms against 9).
+team_places places_for(unsigned count, const std::vector<int>& allowed, int here, unsigned others_ready);
+
 class workers {
 public:
     // count threads in all, the caller's included; 0: one per processor the process
-    // may run on.
+    // may run on. Placed by places_for from the machine's state now.
     explicit workers(unsigned count);
+    // The same, placed so.
+    workers(unsigned count, team_places places);
     ~workers();
     workers(const workers&) = delete;
     workers& operator=(const workers&) = delete;
@@ -81,11 +103,10 @@ private:
     // Of member i (not the caller), bit k: it could not make the k-th member it makes. Its
     // own.
     std::vector<unsigned char> lost_;
-    // Member i runs on processor places_[i] while a job runs: with a small team Linux
-    // (6.1 and 6.18 seen) often puts a thread it wakes next to the one that woke it and
-    // leaves a processor idle for many milliseconds. Empty for large teams and teams larger than
-    // the processors the process may use; the system places those.
-    std::vector<int> places_;
+    team_places places_;
+    // The processors the process may use: a member placed only at its start may run on all
+    // of them from then on.
+    std::vector<int> allowed_;
     // Written by the caller only while no job runs; published by generation_.
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
