@@ -276,7 +276,8 @@ TEST(Workers, PlacesFollowTheTeamsSizeAndHowBusyTheMachineIs) {
         {4, four, 3, 0, {3, 0, 1, 2}, true},  // from the caller's, round
         {5, four, 0, 0, {}, false},           // more threads than processors
         {5, eight, 6, 0, {6, 7, 0, 1, 2}, false},
-        {5, eight, 6, 1, {}, false},          // another program runs: the system places
+        {5, eight, 6, 2, {6, 7, 0, 1, 2}, false},  // a quarter of the processors busy
+        {5, eight, 6, 3, {}, false},          // more: the system places
         {8, eight, -1, 0, {0, 1, 2, 3, 4, 5, 6, 7}, false},  // the caller's unknown
         {5, gaps, 7, 0, {7, 11, 12, 2, 5}, false},
     };

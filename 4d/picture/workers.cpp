@@ -122,7 +122,7 @@ team_places places_for(unsigned count, const std::vector<int>& allowed, int here
     team_places p;
     if (count <= 1 || count > allowed.size()) return p;
     p.held = count <= held_most;
-    if (!p.held && others_ready > 0) return p;
+    if (!p.held && others_ready > allowed.size() / 4) return p;
     // From the processor the caller is on: it likely has that one to itself.
     const auto at = std::find(allowed.begin(), allowed.end(), here);
     const std::size_t first = at == allowed.end() ? 0 : static_cast<std::size_t>(at - allowed.begin());

@@ -38,12 +38,14 @@ struct team_places {
 // (or the first allowed where it is not among them), while `others_ready` threads of other
 // programs run or wait to run. A small team holds one processor per member: Linux (6.1 and
 // 6.18 seen) often puts a thread it wakes next to the one that woke it and leaves a
-// processor idle for many milliseconds. A larger one starts so on a machine where nothing
-// else runs: the system (Linux 7.3 on a virtual machine seen) stacked new threads two to a
-// processor, four of fifteen, and left four idle through a whole picture (8 ms against 5 ms
-// of `4d --png` at gr = 350). Where others run, the system places it: a member started on a
-// busy processor stays beside that program for milliseconds (13 ms against 10 with eight
-// busy), and held, a held-back caller holds up the whole team (22 ms against 9).
+// processor idle for many milliseconds. A larger one starts so where at most a quarter of
+// the processors run other threads (the shell that started this program is often still
+// among them): the system (Linux 7.3 on a virtual machine seen) stacked new threads two to
+// a processor, four of fifteen, and left four idle through a whole picture (9 ms against 6
+// of `4d --png` at gr = 350; with one or four processors busy 0.72 and 0.85 of the time).
+// On a busier machine the system places it: a member started on a busy processor stays
+// beside that program for milliseconds (eight of fifteen busy: 13 ms against 10), and held,
+// a held-back caller holds up the whole team (22 ms against 9).
 team_places places_for(unsigned count, const std::vector<int>& allowed, int here, unsigned others_ready);
 
 class workers {
