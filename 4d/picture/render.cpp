@@ -375,9 +375,10 @@ public:
           cancel_(o.cancel),
           plan_(wk.proj, [&wk](int n) { return wk.z_of(n); }),
           // A run shows at most a canvas width of pixels, or two per canvas row; pieces of rows
-          // that wide hold about piece_voxels.
+          // that wide hold about piece_voxels, and no more rows than a slice has (gr): the
+          // buffers of a small picture stay small (at gr = 1 they were made for 2048 rows).
           shown_(std::min({wk.gr + 1, s.width, 2 * s.height}) + 2),
-          most_rows_(std::max(1, piece_voxels / shown_)),
+          most_rows_(std::clamp(piece_voxels / shown_, 1, wk.gr)),
           // The widest window of a piece (shade_piece): its pixels and two voxels before.
           widest_(std::min(wk.gr + 1, shown_ + 2 * most_rows_)),
           words_((widest_ + 63) / 64),
