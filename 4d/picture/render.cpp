@@ -51,6 +51,7 @@
 #include "picture/row_dealer.hpp"
 #include "picture/run_shading.hpp"
 #include "set/kernel_simd.hpp"
+#include "set/room.hpp"
 
 namespace fourd {
 namespace {
@@ -70,13 +71,15 @@ constexpr int colour_shift = 28;
 // On cache lines of its own: a thread changes its member all the time (the plots grow),
 // and the next one's would move to and fro with it.
 struct alignas(64) member {
+    // Where its buffers are, once made (reserve_room); it goes last, after them.
+    room space;
     kernel_scratch scratch;
-    std::vector<span> pixels;  // per row of a piece: the voxels whose pixels are on the canvas
+    room_vector<span> pixels;  // per row of a piece: the voxels whose pixels are on the canvas
     // Per row of a piece, a word per 64 voxels: the classes, the pixels that may be
     // plotted, the voxels wanted for them; for both critical points the classes of the
     // second and the voxels wanted of it; and a row's pixels plotted.
-    std::vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
-    std::vector<plot> plots[places_most];  // of the slices in flight, by place
+    room_vector<std::uint64_t> solid, equal, open, wanted, solid2, equal2, wanted2, painted;
+    room_vector<plot> plots[places_most];  // of the slices in flight, by place
     // How many plots has, to be read by other threads (and the owner for a slice it may see
     // a moment late): set after each piece, cleared with the plots.
     std::atomic<std::size_t> noted[places_most] = {};
@@ -236,28 +239,44 @@ void span_bits(span s, int words, std::uint64_t* out) {
 // process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
 // members' means), 0.2 ms so, after 0.6 to 1 ms of the caller's before the job. The rooms
 // made while the members start (by the caller, or by a member that comes first) were
-// slower: the allocations met the members' first touches again.
-template <class T>
-void reserve_orbits(orbit_arrays<T>& s, std::size_t voxels) {
-    // reserve_scratch's room past the end: four vectors of at most 16 lanes. More would
-    // only make it allocate again.
-    const std::size_t room = voxels + 4 * 16;
-    for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp, &s.br, &s.bi}) v->reserve(room);
-    s.id.reserve(room);
-}
-void reserve_room(member& me, int rows, int words, std::size_t voxels, precision numbers, bool notes) {
+// slower: the allocations met the members' first touches again. Each member's buffers are
+// one block (set/room.hpp): the caller's part of making them was about 300 allocations.
+// Calls give(v, n) for every buffer of me and the values it holds, n, for pieces of `rows`
+// rows of `words` words and `voxels` voxels. The orbits have reserve_scratch's room past the
+// end: four vectors of at most 16 lanes (more would only make it allocate again).
+template <class Give>
+void each_buffer(member& me, int rows, int words, std::size_t voxels, precision numbers, bool notes,
+                 Give&& give) {
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(words);
     for (auto* v : {&me.solid, &me.equal, &me.open, &me.wanted, &me.solid2, &me.equal2, &me.wanted2})
-        v->reserve(n);
-    me.painted.reserve(static_cast<std::size_t>(words));
-    me.pixels.reserve(static_cast<std::size_t>(rows));
+        give(*v, n);
+    give(me.painted, static_cast<std::size_t>(words));
+    give(me.pixels, static_cast<std::size_t>(rows));
+    const auto orbits = [&](auto& s) {
+        const std::size_t room = voxels + 4 * 16;
+        for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp, &s.br, &s.bi}) give(*v, room);
+        give(s.id, room);
+    };
     if (numbers == precision::fix13) {
-        reserve_orbits(me.scratch.fix, voxels);
+        orbits(me.scratch.fix);
     } else {
-        reserve_orbits(me.scratch.f64, voxels);
+        orbits(me.scratch.f64);
     }
     if (notes)
-        for (auto& p : me.plots) p.reserve(voxels);
+        for (auto& p : me.plots) give(p, voxels);
+}
+void reserve_room(member& me, int rows, int words, std::size_t voxels, precision numbers, bool notes) {
+    if (me.space.made()) return;
+    std::size_t bytes = 0;
+    each_buffer(me, rows, words, voxels, numbers, notes, [&](auto& v, std::size_t n) {
+        bytes += room::share_of(n * sizeof(typename std::decay_t<decltype(v)>::value_type));
+    });
+    me.space = room(bytes);
+    each_buffer(me, rows, words, voxels, numbers, notes, [&](auto& v, std::size_t n) {
+        using vector = std::decay_t<decltype(v)>;
+        v = vector(typename vector::allocator_type(&me.space));
+        v.reserve(n);
+    });
 }
 
 // Makes every buffer of me hold n values per row of `rows` rows.
@@ -288,7 +307,7 @@ void shade_piece(const walk& wk, member& me, const piece& pc, bool paint, Plot&&
     const int cols = c1 - c0 + 1;
     const int words = (cols + 63) / 64;
     fit(me, pc.rows, words);
-    const auto row = [&](std::vector<std::uint64_t>& v, int r) {
+    const auto row = [&](room_vector<std::uint64_t>& v, int r) {
         return v.data() + static_cast<std::size_t>(r) * words;
     };
 
@@ -340,7 +359,7 @@ struct onto_screen {
     }
 };
 struct into_notes {
-    std::vector<plot>& plots;
+    room_vector<plot>& plots;
     int width;
     void operator()(int x, int y, int c, std::int64_t bit) const {
         plots.push_back({static_cast<std::uint32_t>(y * width + x) | static_cast<std::uint32_t>(c) << colour_shift,

@@ -18,6 +18,7 @@
 
 #include "set/fix13.hpp"
 #include "set/kernel.hpp"
+#include "set/room.hpp"
 
 namespace fourd {
 
@@ -70,8 +71,8 @@ void prepare_a_rows(const block_coordinate<double>& ar, const block_coordinate<d
 template <class T>
 struct orbit_arrays {
     using id_type = std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>;
-    std::vector<T> zr, zi, help, ahelp, br, bi;
-    std::vector<id_type> id;
+    room_vector<T> zr, zi, help, ahelp, br, bi;
+    room_vector<id_type> id;
 };
 struct kernel_scratch {
     orbit_arrays<fix13> fix;
