@@ -68,6 +68,7 @@ void prepare_a_rows(const block_coordinate<double>& ar, const block_coordinate<d
 
 // Working memory of the vector kernel, kept between calls so that a walk allocates only
 // once per thread: the orbits still running, and where each of them goes in the classes.
+// The walk gives each thread's a room of its own (set/room.hpp); elsewhere it is the heap's.
 template <class T>
 struct orbit_arrays {
     using id_type = std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>;
