@@ -230,17 +230,6 @@ void span_bits(span s, int words, std::uint64_t* out) {
     }
 }
 
-// Room for every buffer of me for pieces of `rows` rows of `words` words and `voxels`
-// voxels, allocated and not touched: the caller does it for the team before the walk (for
-// as many members as run at once), the threads then only fill their own memory (fit,
-// reserve_scratch), each at once. Fifteen
-// threads allocating their buffers at once from the one heap waited for each other (its lock,
-// held while it grows and while the page of each new block's head is faulted in): in a new
-// process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
-// members' means), 0.2 ms so, after 0.6 to 1 ms of the caller's before the job. The rooms
-// made while the members start (by the caller, or by a member that comes first) were
-// slower: the allocations met the members' first touches again. Each member's buffers are
-// one block (set/room.hpp): the caller's part of making them was about 300 allocations.
 // Calls give(v, n) for every buffer of me and the values it holds, n, for pieces of `rows`
 // rows of `words` words and `voxels` voxels. The orbits have reserve_scratch's room past the
 // end: four vectors of at most 16 lanes (more would only make it allocate again).
@@ -253,9 +242,9 @@ void each_buffer(member& me, int rows, int words, std::size_t voxels, precision 
     give(me.painted, static_cast<std::size_t>(words));
     give(me.pixels, static_cast<std::size_t>(rows));
     const auto orbits = [&](auto& s) {
-        const std::size_t room = voxels + 4 * 16;
-        for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp, &s.br, &s.bi}) give(*v, room);
-        give(s.id, room);
+        const std::size_t points = voxels + 4 * 16;
+        for (auto* v : {&s.zr, &s.zi, &s.help, &s.ahelp, &s.br, &s.bi}) give(*v, points);
+        give(s.id, points);
     };
     if (numbers == precision::fix13) {
         orbits(me.scratch.fix);
@@ -265,6 +254,18 @@ void each_buffer(member& me, int rows, int words, std::size_t voxels, precision 
     if (notes)
         for (auto& p : me.plots) give(p, voxels);
 }
+
+// Room for every buffer of me for pieces of `rows` rows of `words` words and `voxels`
+// voxels, allocated and not touched: the caller does it for the team before the walk (for
+// as many members as run at once), the threads then only fill their own memory (fit,
+// reserve_scratch), each at once. Fifteen
+// threads allocating their buffers at once from the one heap waited for each other (its lock,
+// held while it grows and while the page of each new block's head is faulted in): in a new
+// process at gr = 350 a member's set-up took 2.1 ms (a test build with timers: median of the
+// members' means), 0.2 ms so, after 0.6 to 1 ms of the caller's before the job. The rooms
+// made while the members start (by the caller, or by a member that comes first) were
+// slower: the allocations met the members' first touches again. Each member's buffers are
+// one block (set/room.hpp): the caller's part of making them was about 300 allocations.
 void reserve_room(member& me, int rows, int words, std::size_t voxels, precision numbers, bool notes) {
     if (me.space.made()) return;
     std::size_t bytes = 0;
