@@ -3,9 +3,6 @@
 // view. The view is all that decides the picture: the entries and the settings. With
 // --frames it makes an animation of many views instead (animate.hpp).
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <exception>
 #include <iostream>
@@ -33,6 +30,7 @@
 #include "picture/render.hpp"
 #include "picture/screen.hpp"
 #include "picture/traversal.hpp"
+#include "picture/walk_heap.hpp"
 #include "picture/workers.hpp"
 #include "terminal/prompt_line.hpp"
 #include "view/view.hpp"
@@ -198,20 +196,9 @@ int run(int argc, char** argv) {
     // The body's files need every voxel: all threads for them.
     const bool body_wanted = body_files.volume || body_files.mesh;
     workers team(target && !body_wanted && opts.threads == 0 ? threads_worth(sm) : opts.threads);
-#if defined(__GLIBC__)
-    // One picture into a file, then the end: what is freed is kept until then, and the heap
-    // grows in one step. Memory given back to the system makes every processor that ran one
-    // of the team's threads drop its address translations (the walk's buffers freed took
-    // 1.5 ms of a 10 ms walk at gr = 350 on 15 threads); each step the heap grows takes the
-    // lock of the address space, and the caller's 300 allocations for the team's buffers
-    // took 0.4 ms longer in steps of glibc's 128 kB (glibc 2.36). The heap's room is only
-    // reserved: what is never written costs no memory.
-    if (target && !body_wanted) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
-        mallopt(M_TOP_PAD, 64 << 20);
-    }
-#endif
+    // One picture into a file, then the end (picture/walk_heap.hpp): the walk's buffers
+    // freed had taken 1.5 ms of a 10 ms walk at gr = 350 on 15 threads.
+    if (target && !body_wanted) heap_for_one_picture();
 
     // The body to files, and the picture, if one is asked for, from the same counts.
     if (body_wanted) return write_body(opts, v, sm, team, body_files, target);
@@ -239,14 +226,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-    // One heap for all threads. glibc gives each thread that allocates an arena of its own:
-    // a 128 MB reservation, then a protection change for every step it grows, each under the
-    // lock of the address space that every page fault of the other threads takes too. The
-    // team's members allocate only their buffers, once per walk; the fifteen arenas cost a
-    // picture on fifteen threads about 5 % of the whole command.
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    fourd::heap_for_walks();
     // Whatever fails ends the run with one line and status 1; the displays have cleaned
     // up on the way out (no file half written, no progress line left).
     try {

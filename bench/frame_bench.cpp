@@ -24,6 +24,7 @@
 #include "window/window.hpp"
 #include "entry/geometry.hpp"
 #include "explore/moves.hpp"
+#include "picture/walk_heap.hpp"
 #include "set/kernel_simd.hpp"
 #include "typical.hpp"
 
@@ -53,6 +54,7 @@ double quantile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fourd::heap_for_walks();  // the heap as the program has it
     int reps = 51;
     unsigned threads = 0;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -17,6 +17,7 @@
 #include "body/solid_body.hpp"
 #include "entry/geometry.hpp"
 #include "lit/render_lit.hpp"
+#include "picture/walk_heap.hpp"
 #include "picture/workers.hpp"
 #include "typical.hpp"
 
@@ -41,6 +42,7 @@ std::vector<unsigned> numbers(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fourd::heap_for_walks();  // the heap as the program has it
     int gr = 350, reps = 5, inskin = 20, outskin = 12;
     canvas size{1920, 1080};
     std::vector<unsigned> threads = {15, 2};

@@ -18,6 +18,7 @@
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
+#include "picture/walk_heap.hpp"
 #include "set/kernel.hpp"
 #include "set/kernel_simd.hpp"
 #include "typical.hpp"
@@ -88,6 +89,7 @@ std::vector<unsigned> parse_list(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fourd::heap_for_walks();  // the heap as the program has it
     int reps = 5;
     std::int16_t gr = 350;
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <optional>
 
+#include "picture/walk_heap.hpp"
 #include "picture/workers.hpp"
 
 int main(int argc, char** argv) {
+    fourd::heap_for_walks();  // the heap as the program has it
     using clock_type = std::chrono::steady_clock;
     unsigned threads = 0;
     int teams = 200;
