@@ -44,68 +44,78 @@ struct zlib_room {
 std::vector<std::uint8_t> packed_image(int height, std::size_t row_bytes, const filtered_rows& rows,
                                        workers* team, zlib_memory memory) {
     const int pieces = pieces_of(height);
+    const auto rows_of = [&](int piece) {
+        return static_cast<int>(static_cast<std::int64_t>(height) * piece / pieces);
+    };
     struct packed {
-        std::unique_ptr<std::uint8_t[]> bytes;  // `room` of them, `size` used
-        std::size_t room = 0, size = 0;
+        std::size_t at = 0, size = 0;  // in the place for the packed bytes
+        std::size_t room = 0;           // what it may take there
         uLong adler = 1;
         std::size_t raw = 0;
         bool ok = false;
     };
     std::vector<packed> out(static_cast<std::size_t>(pieces));
+    std::size_t most = 0, bound = 0;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const std::size_t raw = static_cast<std::size_t>(rows_of(piece + 1) - rows_of(piece)) * (row_bytes + 1);
+        most = std::max(most, raw);
+        packed& pk = out[static_cast<std::size_t>(piece)];
+        pk.at = bound;
+        pk.room = deflateBound(Z_NULL, static_cast<uLong>(raw)) + 16;
+        bound += pk.room;
+    }
     // One stream a member, reset for each of its pieces (a reset stream packs as a new one).
-    // The caller allocates all memory of the job before it, the streams' in one block; each
-    // member makes its stream there. Allocated by the members at once from the program's one
-    // heap, they queued behind each other: in a new process the last of fifteen members began
-    // 0.9 ms into a packing of 1 ms, and their pieces took five times as long as alone.
+    // The caller allocates all memory of the job before it, in one block: for each member
+    // its stream's room and its rows, and a place for what the pieces pack. Each member makes
+    // its stream there. Allocated by the members at once from the program's one heap, they
+    // queued behind each other: in a new process the last of fifteen members began 0.9 ms
+    // into a packing of 1 ms, and their pieces took five times as long as alone. On a team
+    // each piece packs into a place of its own (the pieces' bounds one after the other);
+    // alone, the pieces follow each other: in places of their own they wrote a page each,
+    // 30 page faults at resolution 1, where all of them fill one page.
     const unsigned members = team && team->size() > 1 ? team->size() : 1;
     std::vector<z_stream> streams(members);  // zlib's state points back at its stream: never moved
     std::vector<unsigned char> made(members, 0);
-    const std::size_t room = zlib_room::of(memory);
-    // Not cleared: a stream touches only what it uses. Rooms of whole cache lines each.
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[room * members + 64]);
+    const auto lines = [](std::size_t n) { return (n + 63) / 64 * 64; };
+    const std::size_t room = zlib_room::of(memory), member_bytes = room + lines(most);
+    // Not cleared: a member touches only what it uses. Rooms of whole cache lines each.
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[member_bytes * members + bound + 64]);
     std::uint8_t* const base = block.get() + (64 - reinterpret_cast<std::uintptr_t>(block.get()) % 64) % 64;
+    std::uint8_t* const packed_bytes = base + member_bytes * members;
     std::vector<zlib_room> rooms(members);
     for (unsigned i = 0; i < members; ++i) {
-        rooms[i] = {base + room * i, base + room * (i + 1)};
+        rooms[i] = {base + member_bytes * i, base + member_bytes * i + room};
         streams[i].zalloc = zlib_room::take;
         streams[i].zfree = zlib_room::give;
         streams[i].opaque = &rooms[i];
     }
-    const auto rows_of = [&](int piece) {
-        return static_cast<int>(static_cast<std::int64_t>(height) * piece / pieces);
-    };
-    std::size_t most = 0;
-    for (int piece = 0; piece < pieces; ++piece) {
-        const std::size_t raw = static_cast<std::size_t>(rows_of(piece + 1) - rows_of(piece)) * (row_bytes + 1);
-        most = std::max(most, raw);
-        // Not cleared: each member touches only the pages it writes.
-        packed& pk = out[static_cast<std::size_t>(piece)];
-        pk.room = deflateBound(Z_NULL, static_cast<uLong>(raw)) + 16;
-        pk.bytes.reset(new std::uint8_t[pk.room]);
-    }
-    std::vector<std::unique_ptr<std::uint8_t[]>> raws(members);
-    for (auto& r : raws) r.reset(new std::uint8_t[most]);
     std::atomic<int> next{0};
     auto job = [&](unsigned me) {
         z_stream& z = streams[me];
         made[me] = deflateInit2(&z, 3, Z_DEFLATED, -memory.window_bits, memory.level, Z_RLE) == Z_OK;
         if (!made[me]) return;
-        std::uint8_t* raw = raws[me].get();
+        std::uint8_t* const raw = base + member_bytes * me + room;
+        std::size_t used = 0;  // alone: the bytes packed so far
         for (int piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
             const int y0 = rows_of(piece), y1 = rows_of(piece + 1);
             packed& pk = out[static_cast<std::size_t>(piece)];
+            if (members == 1) {
+                pk.at = used;
+                pk.room = bound - used;
+            }
             pk.raw = static_cast<std::size_t>(y1 - y0) * (row_bytes + 1);
             rows(y0, y1, raw);
             pk.adler = adler32(1, raw, static_cast<uInt>(pk.raw));
             if (deflateReset(&z) != Z_OK) break;
             z.next_in = raw;
             z.avail_in = static_cast<uInt>(pk.raw);
-            z.next_out = pk.bytes.get();
+            z.next_out = packed_bytes + pk.at;
             z.avail_out = static_cast<uInt>(pk.room);
             const int end = piece + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH;
             const int got = deflate(&z, end);
             pk.ok = (end == Z_FINISH ? got == Z_STREAM_END : got == Z_OK) && z.avail_in == 0;
             pk.size = pk.room - z.avail_out;
+            used += pk.size;
         }
     };
     if (members > 1)
@@ -114,11 +124,18 @@ std::vector<std::uint8_t> packed_image(int height, std::size_t row_bytes, const 
         job(0);
     for (unsigned i = 0; i < members; ++i)
         if (made[i]) deflateEnd(&streams[i]);
-    std::vector<std::uint8_t> all = {0x78, 0x01};  // deflate, a window of 32 kB
-    uLong adler = 1;
+    std::size_t size = 2 + 4;
     for (const packed& pk : out) {
         if (!pk.ok) return {};
-        all.insert(all.end(), pk.bytes.get(), pk.bytes.get() + pk.size);
+        size += pk.size;
+    }
+    std::vector<std::uint8_t> all;
+    all.reserve(size);
+    all.push_back(0x78);  // deflate, a window of 32 kB
+    all.push_back(0x01);
+    uLong adler = 1;
+    for (const packed& pk : out) {
+        all.insert(all.end(), packed_bytes + pk.at, packed_bytes + pk.at + pk.size);
         adler = adler32_combine(adler, pk.adler, static_cast<z_off_t>(pk.raw));
     }
     for (int shift = 24; shift >= 0; shift -= 8) all.push_back(static_cast<std::uint8_t>(adler >> shift));
