@@ -207,8 +207,16 @@ int run(int argc, char** argv) {
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)}, &team)
                                   : open_explorer(v, team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
+    // For a file, without pixels, so that opening it makes them new (picture/screen.hpp):
+    // the picture then never writes the pages it leaves blank. Not for the window, which
+    // reads the screen while the team draws: a page read while blank and drawn on later
+    // makes every processor of the team drop its address translations.
     screen s;
-    if (!target) s.depth.resize(1);  // the window finds the voxel under the pointer
+    if (target) {
+        s.pixels = {};
+    } else {
+        s.depth.resize(1);  // the window finds the voxel under the pointer
+    }
     initgraph(s, sm.size.width, sm.size.height);
     load_palette(s);
 

@@ -166,7 +166,7 @@ TEST(FrameScheduler, FramesAreTheSameWhateverTheTeams) {
     a.keys = {v};
     a.frames = 9;
     a.sweeps = {{swept::w, -1, 1}, {swept::gr, 24, 40}};
-    std::vector<std::vector<std::uint8_t>> reference;
+    std::vector<pixel_plane> reference;
     for (int k = 0; k < a.frames; ++k) {
         screen s;
         initgraph(s, 97, 61);

@@ -55,6 +55,40 @@ TEST(Screen, InitgraphBlanksAndResets) {
     EXPECT_EQ(s->shown(15), (rgb{63, 63, 63}));
 }
 
+// A screen opened again is blank wherever it was drawn, also at the last pixel and at the
+// edges of the pages that opening reads; opened at another size and back, too.
+TEST(Screen, InitgraphBlanksWhatWasDrawnAnywhere) {
+    auto s = opened();
+    const std::size_t n = s->pixels.size();
+    for (const std::size_t at : {std::size_t{0}, std::size_t{4095}, std::size_t{4096}, n / 2, n - 1}) {
+        s->pixels[at] = 9;
+        initgraph(*s);
+        EXPECT_EQ(lit_pixels(*s), 0) << at;
+    }
+    std::fill(s->pixels.begin(), s->pixels.end(), 5);
+    initgraph(*s, 16, 16);
+    EXPECT_EQ(s->pixels.size(), 256u);
+    EXPECT_EQ(lit_pixels(*s), 0);
+    std::fill(s->pixels.begin(), s->pixels.end(), 5);
+    initgraph(*s, 640, 480);
+    EXPECT_EQ(s->pixels.size(), n);
+    EXPECT_EQ(lit_pixels(*s), 0);
+}
+
+// Pixel planes are zero when made, also where another plane was drawn and freed just before,
+// small ones (from the heap) and large ones alike.
+TEST(Screen, NewPixelPlanesAreZero) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{300}, std::size_t{70000}, std::size_t{640 * 480}}) {
+        for (int round = 0; round < 2; ++round) {
+            pixel_plane p(n);
+            EXPECT_TRUE(std::all_of(p.begin(), p.end(), [](std::uint8_t v) { return v == 0; })) << n;
+            std::fill(p.begin(), p.end(), 7);
+        }
+        const pixel_plane a(n, 3), b = a;
+        EXPECT_TRUE(a == b);
+    }
+}
+
 struct point {
     int x, y;
 };

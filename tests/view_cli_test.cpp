@@ -59,7 +59,7 @@ std::vector<std::uint8_t> reference_pixels(const view& v) {
     initgraph(s, v.size.width, v.size.height);
     load_palette(s);
     traverse(std::get<sampling>(made), s);
-    return s.pixels;
+    return {s.pixels.begin(), s.pixels.end()};
 }
 
 class Views : public ::testing::Test {

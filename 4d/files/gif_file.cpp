@@ -130,7 +130,7 @@ bool gif_file::add(const screen& s) {
         if (write_error_) return failed(file_error_text(write_error_));
         return failed(std::string("giflib: ") + GifErrorString(gif_->Error));
     }
-    last_ = s.pixels;
+    last_.assign(s.pixels.begin(), s.pixels.end());
     return true;
 }
 

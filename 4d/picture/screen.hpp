@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace fourd {
@@ -15,6 +18,36 @@ inline constexpr int screen_width = 640;
 inline constexpr int screen_height = 480;
 inline constexpr int palette_size = 16;
 
+// Memory for a screen's pixels as the system hands it out, zeroed: a plane is made without
+// writing it, so its pages cost nothing until a pixel is drawn, and then only those drawn
+// (a picture for one file at a small resolution drew few of the 75 pages of 640 x 480 that
+// its clearing faulted in, 1.2 us each on a virtual machine). An element made without a
+// value keeps the zero it was allocated with: a plane gets its size only as a new one
+// (initgraph), never by growing into room it had.
+void* zeroed_bytes(std::size_t bytes);
+void free_zeroed(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct zeroed_allocator {
+    static_assert(std::is_trivial_v<T>);
+    using value_type = T;
+    zeroed_allocator() = default;
+    template <class U>
+    zeroed_allocator(const zeroed_allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(zeroed_bytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_zeroed(p, n * sizeof(T)); }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;  // no value: the zero it has
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    friend bool operator==(zeroed_allocator, zeroed_allocator) { return true; }
+};
+using pixel_plane = std::vector<std::uint8_t, zeroed_allocator<std::uint8_t>>;
+
 struct rgb {
     int r = 0, g = 0, b = 0;  // 0 ... 63
     friend bool operator==(const rgb&, const rgb&) = default;
@@ -23,8 +56,7 @@ struct rgb {
 struct screen {
     bool open = false;
     int width = screen_width, height = screen_height;
-    std::vector<std::uint8_t> pixels =
-        std::vector<std::uint8_t>(static_cast<std::size_t>(screen_width) * screen_height);
+    pixel_plane pixels = pixel_plane(static_cast<std::size_t>(screen_width) * screen_height);
     // If it holds a value per pixel, the walks note here for each pixel they plot the slice
     // z of the voxel that plotted it last (-1: none). With the pixel's line of sight that
     // names the voxel (picture/pick.hpp).

@@ -19,7 +19,7 @@ using clock = std::chrono::steady_clock;
 
 // Runs of one colour: a byte with the colour in its high half and the length less one in its
 // low half; 15 there means the length less 16 follows, 7 bits a byte, lowest first.
-std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& pixels) {
+std::vector<std::uint8_t> packed(const pixel_plane& pixels) {
     std::vector<std::uint8_t> out;
     for (std::size_t at = 0; at < pixels.size();) {
         const std::uint8_t c = pixels[at] & 15;
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> packed(const std::vector<std::uint8_t>& pixels) {
     return out;
 }
 
-void unpack(const std::vector<std::uint8_t>& runs, std::vector<std::uint8_t>& pixels) {
+void unpack(const std::vector<std::uint8_t>& runs, pixel_plane& pixels) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < runs.size() && at < pixels.size();) {
         const std::uint8_t b = runs[i++];
