@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
                     workers team(n);
                     screen s = opened();
                     const double fast_s = best_seconds(reps, [&] {
-                        s = opened();
+                        initgraph(s);  // a screen opened again, as the window's
+                        load_palette(s);
                         render(sm, s, team, {}, {}, order);
                     });
                     std::printf("%-7s %-8s %-11s %7u %9.4f %8.1f %16.3g %s\n", k.name, label,
