@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <new>  // placement new
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,10 +36,10 @@ struct zeroed_allocator {
     zeroed_allocator(const zeroed_allocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(zeroed_bytes(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { free_zeroed(p, n * sizeof(T)); }
+    // Without a value, an element is the zero its memory was allocated with: nothing is
+    // written, and no new object is begun over it (whose value would be indeterminate).
     template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;  // no value: the zero it has
-    }
+    void construct(U*) noexcept {}
     template <class U, class... A>
     void construct(U* p, A&&... a) {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
