@@ -55,8 +55,8 @@ TEST(Screen, InitgraphBlanksAndResets) {
     EXPECT_EQ(s->shown(15), (rgb{63, 63, 63}));
 }
 
-// A screen opened again is blank wherever it was drawn, also at the last pixel and at the
-// edges of the pages that opening reads; opened at another size and back, too.
+// A screen opened again is blank wherever it was drawn, also at the last pixel and on both
+// sides of a page's edge; opened at another size and back, too.
 TEST(Screen, InitgraphBlanksWhatWasDrawnAnywhere) {
     auto s = opened();
     const std::size_t n = s->pixels.size();

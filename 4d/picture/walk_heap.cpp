@@ -22,9 +22,9 @@ void heap_for_walks() {
     // processor that ran one of the team's threads drop its address translations, and the
     // next walk faults in every page again: by default the heap shrank and grew again at
     // every walk (about 60 times per picture), and a walk on 15 threads took 3.5 ms against
-    // 2.8 ms (the window's pictures 3.6 ms against 3.1, from a key to the window). Only
-    // the mmap threshold fixed keeps the trim threshold from moving it (glibc sets the
-    // threshold to a freed block's size, and the trim threshold to twice that).
+    // 2.8 ms (the window's pictures 3.6 ms against 3.1, from a key to the window). Both
+    // are set: a trim threshold set alone stops glibc from raising the mmap threshold to a
+    // freed block's size, so blocks from 128 kB on were mapped and unmapped at every walk.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
