@@ -137,40 +137,51 @@ TEST(LitAnimation, MissingDrawsOnlyTheFramesNotOnDisk) {
 }
 
 // An interrupted run says how many frames are complete and the command that makes the rest,
-// which then completes the set.
+// which then completes the set; with the body's files, too.
 TEST(LitAnimation, AnInterruptionSaysHowToMakeTheRest) {
-    testing::scratch_dir dir;
     // Every voxel runs 10000 iterations on one thread: a frame takes a fraction of a second.
     const std::string slow = "0 0 0 0 0 1 1 1 10000 10000 50\n";
-    const std::vector<std::string> args = {"--frames", "6", "--sweep", "gr=40:45", "--lit", "--threads", "1",
-                                           "--size", "48x36", "--png", dir / "f-%d.png"};
-    std::string said;
-    {
-        testing::running_program p(program, args, slow);
-        ASSERT_TRUE(p.wait_until([&](const run_result&) {
-            int done = 0;
-            for (const auto& n : dir.names()) done += n[0] != '.';
-            return done >= 2;
-        }, std::chrono::seconds(60))) << p.result().err;
-        ASSERT_TRUE(p.stop(SIGTERM, std::chrono::seconds(10)));
-        ASSERT_EQ(p.result().status, 128 + SIGTERM) << p.result().err;
-        said = p.result().err;
+    for (const bool bodies : {false, true}) {
+        SCOPED_TRACE(bodies ? "with the body's files" : "pictures only");
+        testing::scratch_dir dir;
+        std::vector<std::string> args = {"--frames", "6", "--sweep", "gr=40:45", "--lit", "--threads", "1",
+                                         "--size", "48x36", "--png", dir / "f-%d.png"};
+        if (bodies) args.insert(args.end(), {"--volume", dir / "k-%d.nrrd"});
+        const auto pictures = [&] {
+            int n = 0;
+            for (const auto& name : dir.names()) n += name[0] != '.' && name.ends_with(".png");
+            return n;
+        };
+        std::string said;
+        {
+            testing::running_program p(program, args, slow);
+            ASSERT_TRUE(p.wait_until([&](const run_result&) { return pictures() >= 2; }, std::chrono::seconds(60)))
+                << p.result().err;
+            ASSERT_TRUE(p.stop(SIGTERM, std::chrono::seconds(10)));
+            ASSERT_EQ(p.result().status, 128 + SIGTERM) << p.result().err;
+            said = p.result().err;
+        }
+        ASSERT_LT(pictures(), 6) << "the run ended before the signal";
+        int done = -1;
+        char rest[4096] = "";
+        ASSERT_EQ(std::sscanf(said.c_str(),
+                              "4d: Unterbrochen: %d von 6 Bildern sind fertig. Den Rest macht, mit "
+                              "denselben elf Werten: %4095[^\n]",
+                              &done, rest), 2) << said;
+        EXPECT_GE(done, 2);
+        const std::string command = rest;
+        EXPECT_NE(command.find(" --frame-range "), std::string::npos) << command;
+        testing::run_options o;
+        o.deadline = std::chrono::seconds(60);
+        const run_result rest_made = testing::run_program("/bin/sh", {"-c", command}, slow, o);
+        EXPECT_EQ(rest_made.status, 0) << rest_made.err;
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_TRUE(read_rgb_png(dir / ("f-" + std::to_string(k) + ".png"))) << k;
+            if (bodies) {
+                EXPECT_TRUE(std::filesystem::exists(dir / ("k-" + std::to_string(k) + ".nrrd"))) << k;
+            }
+        }
     }
-    ASSERT_LT(dir.names().size(), 6u) << "the run ended before the signal";
-    int done = -1;
-    char rest[4096] = "";
-    ASSERT_EQ(std::sscanf(said.c_str(),
-                          "4d: Unterbrochen: %d von 6 Bildern sind fertig. Den Rest macht, mit "
-                          "denselben elf Werten: %4095[^\n]",
-                          &done, rest), 2) << said;
-    EXPECT_GE(done, 2);
-    const std::string command = rest;
-    EXPECT_NE(command.find(" --frame-range "), std::string::npos) << command;
-    testing::run_options o;
-    o.deadline = std::chrono::seconds(60);
-    const run_result rest_made = testing::run_program("/bin/sh", {"-c", command}, slow, o);
-    EXPECT_EQ(rest_made.status, 0) << rest_made.err;
-    for (int k = 0; k < 6; ++k) EXPECT_TRUE(read_rgb_png(dir / ("f-" + std::to_string(k) + ".png"))) << k;
 }
 
 TEST(LitAnimation, WithoutAFileIsRefused) {
