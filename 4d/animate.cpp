@@ -207,6 +207,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
                 if (!*p) continue;
                 auto checked = check_export_target(file_of(**p, k), *export_format_of(file_of(**p, k), mesh));
                 if (const auto* r = std::get_if<target_refusal>(&checked)) {
+                    say_on_interrupt("");
                     says.tell(r->message);
                     return 1;
                 }
