@@ -114,6 +114,26 @@ TEST(LitAnimation, AGifHoldsTheFramesInTheirOwnColours) {
     DGifCloseFile(gif, &err);
 }
 
+// With the body's files each frame is the same picture as without them.
+TEST(LitAnimation, TheFramesAreTheSameWithTheBodysFiles) {
+    testing::scratch_dir dir;
+    const std::vector<std::string> common = {"--frames", "3", "--size", "48x36", "--sweep", "w=0:0.3",
+                                             "--sweep", "yaw=0:60"};
+    std::vector<std::string> alone = common, with = common;
+    alone.insert(alone.end(), {"--png", dir / "a-%d.png"});
+    with.insert(with.end(), {"--png", dir / "b-%d.png", "--mesh", dir / "k-%d.ply"});
+    ASSERT_EQ(run(alone).status, 0);
+    const run_result r = run(with);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string k : {"0", "1", "2"}) {
+        const auto a = read_rgb_png(dir / ("a-" + k + ".png")), b = read_rgb_png(dir / ("b-" + k + ".png"));
+        ASSERT_TRUE(a && b) << k;
+        EXPECT_EQ(a->bytes, b->bytes) << k;
+        EXPECT_EQ(a->texts, b->texts) << k;
+        EXPECT_TRUE(std::filesystem::exists(dir / ("k-" + k + ".ply"))) << k;
+    }
+}
+
 ino_t inode_of(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
