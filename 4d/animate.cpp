@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "animate_lit.hpp"
+#include "draw_lit.hpp"
 #include "animation/alongside.hpp"
 #include "animation/frame_scheduler.hpp"
 #include "animation/frame_views.hpp"
@@ -28,6 +29,7 @@
 #include "files/frame_complete.hpp"
 #include "files/body_export.hpp"
 #include "picture/slice_picture.hpp"
+#include "picture/no_solid_voxel.hpp"
 #include "picture/palette.hpp"
 #include "picture/render.hpp"
 #include "picture/traversal.hpp"
@@ -85,10 +87,33 @@ private:
     std::map<int, std::string> messages_;
 };
 
+// Frame k's body into the files of the plan and, with --png, its classic picture from the
+// same counts; the message when a file could not be written (without "4d: "), or nothing.
+std::string body_frame(const options& o, const view& v, const sampling& sm, workers& team,
+                       const export_plan& files, int k) {
+    screen s;
+    std::optional<slice_painter> painter;
+    if (o.pattern) {
+        initgraph(s, v.size.width, v.size.height);
+        load_palette(s);
+        painter.emplace(sm);
+    }
+    const auto paint = [&](const count_slice& c) {
+        if (painter) painter->plot(c, s);
+        return true;
+    };
+    std::string failed = export_body(sm, team, files, {text_of(v), entries_text(v)}, paint, o.reference);
+    if (failed.empty() && o.pattern) failed = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
+    return failed;
+}
+
 }  // namespace
 
 std::variant<animation_job, std::string> plan_animation(const options& o, const view& settings) {
     animation_job job;
+    // Lit frames are made into files only: the window plays classic ones.
+    if (settings.lit && !o.pattern && !o.gif && !o.volume_pattern && !o.mesh_pattern)
+        return "Beleuchtete Bilderfolgen gibt es bisher nicht im Fenster, nur mit --png MUSTER oder --gif DATEI.";
     if (o.gif) {
         auto checked = check_png_target(*o.gif);
         if (const auto* r = std::get_if<target_refusal>(&checked)) return r->message;
@@ -129,7 +154,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
             return 2;
         }
     }
-    if (frame_view(a, 0).lit) return animate_lit(o, a, job.gif);
+    const bool lit = frame_view(a, 0).lit.has_value();
 
     frame_schedule plan;
     plan.first = o.first_frame.value_or(0);
@@ -151,12 +176,27 @@ int animate(const options& o, const animation_job& job, const view& first) {
         return render(sm, s, team, {}, ro);
     };
     const int fps = o.fps.value_or(fps_default);
+    // Classic frames drawn under thresholds no voxel can reach are black: said once.
+    const auto tell_if_black = [&] {
+        for (int k = plan.first; k <= plan.last; ++k) {
+            const sampling sm = std::get<sampling>(make_sampling(frame_view(a, k)));
+            if (no_voxel_can_be_solid(sm.inskin, sm.outskin)) {
+                std::cerr << line_break_before(STDERR_FILENO) << no_solid_voxel_text << "\n";
+                return;
+            }
+        }
+    };
+    const bool from_dialog = !o.from;
 
-    // The bodies, and the pictures from the same counts, frame after frame on one team.
+    // The bodies, and the pictures (classic or lit) from the same counts, frame after frame
+    // on one team. An interruption says which frames are complete and how to make the rest.
     if (o.volume_pattern || o.mesh_pattern) {
         keep_on_file_size_limit();
+        if (o.pattern && !lit) tell_if_black();
         reporter says(total);
         workers team(o.reference ? 1 : o.threads);
+        unfinished_frames kept(plan.first, plan.last);
+        say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
         for (int k = plan.first; k <= plan.last; ++k) {
             const view v = frame_view(a, k);
             const sampling sm = std::get<sampling>(make_sampling(v));
@@ -167,35 +207,34 @@ int animate(const options& o, const animation_job& job, const view& first) {
                 if (!*p) continue;
                 auto checked = check_export_target(file_of(**p, k), *export_format_of(file_of(**p, k), mesh));
                 if (const auto* r = std::get_if<target_refusal>(&checked)) {
+                    say_on_interrupt("");
                     says.tell(r->message);
                     return 1;
                 }
                 *goes = std::get<export_target>(std::move(checked));
             }
-            screen s;
-            std::optional<slice_painter> painter;
-            if (o.pattern) {
-                initgraph(s, size.width, size.height);
-                load_palette(s);
-                painter.emplace(sm);
-            }
-            const auto paint = [&](const count_slice& c) {
-                if (painter) painter->plot(c, s);
-                return true;
-            };
-            std::string failed = export_body(sm, team, files, {text_of(v), entries_text(v)}, paint, o.reference);
-            if (failed.empty() && o.pattern) {
-                failed = write_frame(*o.pattern, k, s, {entries_text(v), text_of(v)});
+            std::string failed;
+            if (lit && o.pattern) {
+                const lit_drawing drawn = draw_lit_picture(o, v, sm, team, files);
+                failed = drawn.failed;
+                if (failed.empty() && drawn.picture) failed = write_lit_frame(*o.pattern, k, *drawn.picture, v);
+            } else {
+                failed = body_frame(o, v, sm, team, files, k);
             }
             if (!failed.empty()) {
+                say_on_interrupt("");
                 says.tell(failed);
                 return 1;
             }
+            kept.completed(k);
+            say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
             says.taken(k - plan.first + 1);
         }
+        say_on_interrupt("");
         says.done();
         return 0;
     }
+    if (lit) return animate_lit(o, a, job.gif);
 
     // PNG files: the frames of the range, or with --missing those not complete on disk;
     // the schedule counts them 0, 1, ... and todo names their frames. An interruption says
@@ -215,10 +254,10 @@ int animate(const options& o, const animation_job& job, const view& first) {
         some.first = 0;
         some.last = static_cast<int>(todo.size()) - 1;
         const auto frame = [&](int i) { return todo[static_cast<std::size_t>(i)]; };
+        tell_if_black();
         reporter says(static_cast<int>(todo.size()));
         write_failures failed;
         std::mutex kept_lock;
-        const bool from_dialog = !o.from;
         say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
         const bool all = make_frames(
             some,
@@ -257,6 +296,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
     // One GIF, the frames in order.
     if (job.gif) {
         keep_on_file_size_limit();
+        tell_if_black();
         reporter says(total);
         gif_file gif(*job.gif, gif_file::delay_of(fps));
         plan.in_order = true;
@@ -279,6 +319,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
     opened_player opened = open_player(size.width, size.height, plan.first, plan.last, fps);
     if (!opened.p) return end_without_window(opened.reason, frames_hint);
     frame_player& player = *opened.p;
+    tell_if_black();
     // The frames are made on a thread of their own while this one, the window's, plays
     // them; if playing fails, the making is stopped before the failure goes on.
     run_alongside(

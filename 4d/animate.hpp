@@ -1,8 +1,9 @@
 // An animation (--frames), from the command line to the last frame. Before the dialog: the
-// file the frames go to (the first frame's PNG file, or the GIF) and the keyframes (--to),
-// which must agree with the first view in their settings; after it: every frame's view,
+// file the frames go to (the first frame's PNG file, or the GIF), that lit frames go to
+// files, and the keyframes (--to), which must agree with the first view in their settings;
+// after it: every frame's view,
 // before the first frame is made; then the frames, made by the frame scheduler into PNG
-// files, one GIF or a window that plays them.
+// files, one GIF or a window that plays them, or frame by frame with their bodies' files.
 #pragma once
 
 #include <optional>

@@ -4,13 +4,26 @@
 // come from the plain walk.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "files/target.hpp"
 #include "entry/geometry.hpp"
 #include "files/body_export.hpp"
+#include "lit/render_lit.hpp"
 #include "options.hpp"
+#include "picture/workers.hpp"
 #include "view/view.hpp"
 
 namespace fourd {
+
+// The lit picture, and the body's files of the plan, if any, from the same counts.
+struct lit_drawing {
+    std::string failed;                  // a file of the body could not be written: why (without "4d: ")
+    std::optional<rgb_picture> picture;  // none when stopped
+};
+lit_drawing draw_lit_picture(const options& o, const view& v, const sampling& sm, workers& team,
+                             const export_plan& files);
 
 // Returns the exit status. The body's files of the plan, if any, are written from the same
 // counts (files/body_export.hpp).

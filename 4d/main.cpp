@@ -24,6 +24,7 @@
 #include "files/view_file.hpp"
 #include "files/body_export.hpp"
 #include "files/body_program.hpp"
+#include "picture/no_solid_voxel.hpp"
 #include "picture/slice_picture.hpp"
 #include "options.hpp"
 #include "picture/palette.hpp"
@@ -41,6 +42,13 @@ namespace {
 
 // A message after the dialog starts on a line of its own (terminal/prompt_line.hpp).
 void start_message() { std::cerr << fourd::line_break_before(STDERR_FILENO); }
+
+// A classic picture under thresholds no voxel can reach stays black: said, not changed.
+void tell_if_black(const fourd::sampling& sm) {
+    if (!fourd::no_voxel_can_be_solid(sm.inskin, sm.outskin)) return;
+    start_message();
+    std::cerr << fourd::no_solid_voxel_text << "\n";
+}
 
 // The body's files, and with --png the picture, drawn from the same count slices as the
 // walk would draw it. Returns the exit status.
@@ -201,12 +209,16 @@ int run(int argc, char** argv) {
     if (target && !body_wanted) heap_for_one_picture();
 
     // The body to files, and the picture, if one is asked for, from the same counts.
-    if (body_wanted) return write_body(opts, v, sm, team, body_files, target);
+    if (body_wanted) {
+        if (target) tell_if_black(sm);
+        return write_body(opts, v, sm, team, body_files, target);
+    }
 
     // Screen, origin, palette. The window explores once the first picture is complete.
     opened_display shown = target ? open_png(*target, {entries_text(v), text_of(v)}, &team)
                                   : open_explorer(v, team, opts.reference ? reference_walk() : fast_walk());
     if (!shown.d) return end_without_window(shown.reason, hint);
+    if (!v.lit) tell_if_black(sm);
     // For a file, without pixels, so that opening it makes them new (picture/screen.hpp):
     // the picture then never writes the pages it leaves blank. Not for the window, which
     // reads the screen while the team draws: a page read while blank and drawn on later

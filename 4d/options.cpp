@@ -132,6 +132,10 @@ std::string animation_error(options& o, const std::string& first_animation_optio
     if (o.missing && !o.png)
         return "Option --missing gilt nur fuer Bilddateien (--png MUSTER): ein GIF-Film entsteht "
                "immer ganz.";
+    // Whether a body's file is complete cannot be told: every frame would be made again.
+    if (o.missing && (o.volume || o.mesh))
+        return std::string("Option --missing gilt nicht mit ") + (o.volume ? "--volume" : "--mesh") +
+               ": nur Bilddateien (--png MUSTER) werden auf Vollstaendigkeit geprueft.";
     if (o.png) {
         o.pattern = pattern_of(*o.png);
         if (!o.pattern)

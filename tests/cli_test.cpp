@@ -446,6 +446,55 @@ TEST_F(Cli, PictureFile) {
     }
 }
 
+// Thresholds no voxel can reach (the outer above the inner, or above 1 when the inner is 0
+// or less) leave the picture black, as it is, with status 0; one line on standard error
+// says why. Thresholds a voxel can reach say nothing.
+TEST_F(Cli, ThresholdsNoVoxelCanReachAreTold) {
+    const std::string told =
+        "4d: Kein Voxel kann den aeusseren Schwellwert erreichen: er ist groesser als der innere. "
+        "Das Bild bleibt schwarz.\n";
+    const struct {
+        std::int16_t inskin, outskin;
+        bool black;
+    } cases[] = {{12, 20, true}, {5, 6, true},  {1, 2, true},  {0, 2, true},   {-3, 2, true},
+                 {20, 12, false}, {5, 5, false}, {0, 1, false}, {-3, 1, false}, {1, 1, false}};
+    for (const auto& c : cases) {
+        entries e = typical(30);
+        e.inskin = c.inskin;
+        e.outskin = c.outskin;
+        SCOPED_TRACE(describe(e));
+        const fs::path file = dir / "bild.png";
+        const run_result r = draw(describe(e) + "\n", file);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, dialog_text);
+        EXPECT_EQ(r.err, c.black ? told : "");
+        const auto png = read_png(file);
+        ASSERT_TRUE(png);
+        const auto expected = reference_picture(e);
+        EXPECT_TRUE(std::equal(png->pixels.begin(), png->pixels.end(), expected->pixels.begin()));
+    }
+    // Every way a classic picture is drawn from the values typed: the same line, once.
+    const std::string swapped = "-1.5 -1.5 -1.5 0 3 1 1 1 12 20 16\n";
+    const auto in_dir = [&](const char* name) { return (dir / name).string(); };
+    const auto frames = [](std::vector<std::string> files) {
+        files.insert(files.begin(), {"--size", "40x30", "--frames", "2", "--sweep", "w=0:0.1"});
+        return files;
+    };
+    const std::vector<std::string> ways[] = {
+        {"--size", "40x30", "--png", in_dir("a.png"), "--volume", in_dir("a.nrrd")},
+        frames({"--png", in_dir("f-%d.png")}),
+        frames({"--gif", in_dir("f.gif")}),
+        frames({"--png", in_dir("g-%d.png"), "--mesh", in_dir("g-%d.stl")}),
+    };
+    for (const auto& args : ways) {
+        SCOPED_TRACE(args[args.size() - 1]);
+        const run_result r = run_program(program, args, swapped);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, dialog_text);
+        EXPECT_EQ(r.err, told);
+    }
+}
+
 // A file that could never be written is refused at once, before the dialog: even a
 // picture that would take minutes is not computed first.
 const std::string costly = "-1.5 -1.5 -1.5 0 3 1 1 1 32767 1 350\n";

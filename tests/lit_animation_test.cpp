@@ -1,11 +1,16 @@
 // Lit animations: a turntable (a yaw sweep) and a pitch sweep make lit frames, each the very
 // picture its view draws alone; every other sweep works lit; the GIF holds the frames,
-// quantised to 256 colours each, close to the PNG frames.
+// quantised to 256 colours each, close to the PNG frames; --missing and an interruption work
+// as for classic frames.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -109,9 +114,100 @@ TEST(LitAnimation, AGifHoldsTheFramesInTheirOwnColours) {
     DGifCloseFile(gif, &err);
 }
 
+// With the body's files each frame is the same picture as without them.
+TEST(LitAnimation, TheFramesAreTheSameWithTheBodysFiles) {
+    testing::scratch_dir dir;
+    const std::vector<std::string> common = {"--frames", "3", "--size", "48x36", "--sweep", "w=0:0.3",
+                                             "--sweep", "yaw=0:60"};
+    std::vector<std::string> alone = common, with = common;
+    alone.insert(alone.end(), {"--png", dir / "a-%d.png"});
+    with.insert(with.end(), {"--png", dir / "b-%d.png", "--mesh", dir / "k-%d.ply"});
+    ASSERT_EQ(run(alone).status, 0);
+    const run_result r = run(with);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string k : {"0", "1", "2"}) {
+        const auto a = read_rgb_png(dir / ("a-" + k + ".png")), b = read_rgb_png(dir / ("b-" + k + ".png"));
+        ASSERT_TRUE(a && b) << k;
+        EXPECT_EQ(a->bytes, b->bytes) << k;
+        EXPECT_EQ(a->texts, b->texts) << k;
+        EXPECT_TRUE(std::filesystem::exists(dir / ("k-" + k + ".ply"))) << k;
+    }
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// --missing draws only the frames not complete on disk: a frame removed is drawn again, the
+// same as before; the others are left as they are.
+TEST(LitAnimation, MissingDrawsOnlyTheFramesNotOnDisk) {
+    testing::scratch_dir dir;
+    const std::vector<std::string> args = {"--frames", "3", "--size", "48x36", "--sweep", "yaw=0:90",
+                                           "--missing", "--png", dir / "f-%d.png"};
+    ASSERT_EQ(run(args).status, 0);
+    const std::string middle = dir.read("f-1.png");
+    const ino_t first = inode_of(dir / "f-0.png"), last = inode_of(dir / "f-2.png");
+    std::filesystem::remove(dir / "f-1.png");
+    const run_result again = run(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dir.read("f-1.png"), middle);
+    EXPECT_EQ(inode_of(dir / "f-0.png"), first) << "drawn again";
+    EXPECT_EQ(inode_of(dir / "f-2.png"), last) << "drawn again";
+}
+
+// An interrupted run says how many frames are complete and the command that makes the rest,
+// which then completes the set; with the body's files, too.
+TEST(LitAnimation, AnInterruptionSaysHowToMakeTheRest) {
+    // Every voxel runs 10000 iterations on one thread: a frame takes a fraction of a second.
+    const std::string slow = "0 0 0 0 0 1 1 1 10000 10000 50\n";
+    for (const bool bodies : {false, true}) {
+        SCOPED_TRACE(bodies ? "with the body's files" : "pictures only");
+        testing::scratch_dir dir;
+        std::vector<std::string> args = {"--frames", "6", "--sweep", "gr=40:45", "--lit", "--threads", "1",
+                                         "--size", "48x36", "--png", dir / "f-%d.png"};
+        if (bodies) args.insert(args.end(), {"--volume", dir / "k-%d.nrrd"});
+        const auto pictures = [&] {
+            int n = 0;
+            for (const auto& name : dir.names()) n += name[0] != '.' && name.ends_with(".png");
+            return n;
+        };
+        std::string said;
+        {
+            testing::running_program p(program, args, slow);
+            ASSERT_TRUE(p.wait_until([&](const run_result&) { return pictures() >= 2; }, std::chrono::seconds(60)))
+                << p.result().err;
+            ASSERT_TRUE(p.stop(SIGTERM, std::chrono::seconds(10)));
+            ASSERT_EQ(p.result().status, 128 + SIGTERM) << p.result().err;
+            said = p.result().err;
+        }
+        ASSERT_LT(pictures(), 6) << "the run ended before the signal";
+        int done = -1;
+        char rest[4096] = "";
+        ASSERT_EQ(std::sscanf(said.c_str(),
+                              "4d: Unterbrochen: %d von 6 Bildern sind fertig. Den Rest macht, mit "
+                              "denselben elf Werten: %4095[^\n]",
+                              &done, rest), 2) << said;
+        EXPECT_GE(done, 2);
+        const std::string command = rest;
+        EXPECT_NE(command.find(" --frame-range "), std::string::npos) << command;
+        testing::run_options o;
+        o.deadline = std::chrono::seconds(60);
+        const run_result rest_made = testing::run_program("/bin/sh", {"-c", command}, slow, o);
+        EXPECT_EQ(rest_made.status, 0) << rest_made.err;
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_TRUE(read_rgb_png(dir / ("f-" + std::to_string(k) + ".png"))) << k;
+            if (bodies) {
+                EXPECT_TRUE(std::filesystem::exists(dir / ("k-" + std::to_string(k) + ".nrrd"))) << k;
+            }
+        }
+    }
+}
+
 TEST(LitAnimation, WithoutAFileIsRefused) {
     const run_result r = run({"--frames", "3", "--sweep", "yaw=0:90"});
     EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "") << "refused after the dialog";
     EXPECT_NE(r.err.find("--png"), std::string::npos) << r.err;
     const run_result pitch = run({"--frames", "3", "--sweep", "pitch=0:95", "--gif", "x.gif"});
     EXPECT_EQ(pitch.status, 2);

@@ -181,6 +181,25 @@ TEST(Window, ShowsThePictureOfTheFileEnlargedAndKeepsIt) {
     }
 }
 
+// Thresholds no voxel can reach: the window says so on standard error, as a file does.
+TEST(Window, ThresholdsNoVoxelCanReachAreTold) {
+    FOURD_NEEDS_XVFB();
+    xvfb x("1024x768");
+    Display* d = x.display();
+    ASSERT_NE(d, nullptr);
+    running_program p(program, {}, "-1.5 -1.5 -1.5 0 3 1 1 1 12 20 60\n", window_mode(x.name()));
+    ASSERT_TRUE(p.started());
+    const Window w = wait_for_window(d, p);
+    ASSERT_NE(w, 0u);
+    const std::string told =
+        "4d: Kein Voxel kann den aeusseren Schwellwert erreichen: er ist groesser als der innere. "
+        "Das Bild bleibt schwarz.\n";
+    EXPECT_TRUE(p.wait_until([&](const run_result& r) { return r.err == told; }, 30s)) << p.result().err;
+    press(d, w, XK_q);
+    ASSERT_TRUE(p.wait(30s)) << "q did not end the program";
+    EXPECT_EQ(p.result().status, 0);
+}
+
 TEST(Window, ClosingOrQuittingStopsAGrowingPictureAtOnce) {
     // Every voxel runs to the iteration limit, in a thousand slices: the plain walk takes
     // minutes for the whole picture, but only about a tenth of a second for a slice.
