@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Serves the web page's own files (FILES) from its folder on the loopback address, with
-the two headers that make the page cross-origin isolated (Cross-Origin-Opener-Policy:
-same-origin, Cross-Origin-Embedder-Policy: require-corp): only then may the page share
-memory with its picture worker's threads. --no-isolation leaves them out (the page then
-computes on one thread and says so). --port 0 takes a free port; the first line on
-standard output names the address. Any other path is answered 404, a malformed request
-400; a connection that sends nothing for --timeout seconds is closed, and at most
---threads connections are served at once (the others wait in the listen queue)."""
+"""Serves the web page's own files on the loopback address.
+
+The files are those in FILES, from the folder given, with the two headers that make the
+page cross-origin isolated (Cross-Origin-Opener-Policy: same-origin,
+Cross-Origin-Embedder-Policy: require-corp): only then may the page share memory with its
+picture worker's threads. --no-isolation leaves them out (the page then computes on one
+thread and says so). --port 0 takes a free port; the first line on standard output names
+the address. Any other path is answered 404, a malformed request 400; a connection that
+sends nothing for --timeout seconds is closed, and at most --threads connections are
+served at once (the others wait in the listen queue)."""
 import argparse
 import email.utils
 import errno
@@ -139,10 +141,10 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # a connection that broke off ends here, without a traceback
 
 
-def positive(text):
+def seconds(text):
     value = float(text)
-    if not value > 0:
-        raise argparse.ArgumentTypeError(f"not a positive number: {text}")
+    if not 0 < value < 86400:
+        raise argparse.ArgumentTypeError(f"not a time-out in seconds: {text}")
     return value
 
 
@@ -160,7 +162,7 @@ def main():
     ap.add_argument("folder")
     ap.add_argument("--port", type=whole(0, 65535), default=8080)
     ap.add_argument("--no-isolation", action="store_true")
-    ap.add_argument("--timeout", type=positive, default=Handler.timeout,
+    ap.add_argument("--timeout", type=seconds, default=Handler.timeout,
                     help="seconds a connection may send nothing (default %(default)s)")
     ap.add_argument("--threads", type=whole(1, 1024), default=32,
                     help="connections served at once (default %(default)s)")
