@@ -14,13 +14,17 @@
 // Threads: every function is called on one thread of the module (the page's, or the
 // worker's); only the walk's team runs on others, and the cancel flag is written from the
 // page (through the shared memory) while a picture is computed.
+#include <cxxabi.h>
 #include <emscripten.h>
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 
 #include "entry/dialog.hpp"
@@ -95,6 +99,30 @@ std::optional<shown_picture> shown;
 std::optional<picked> picked_at(int px, int py) {
     if (!shown || shown->v.lit) return std::nullopt;
     return voxel_at(shown->sm, shown->s, px, py);
+}
+
+// A picture's results when C++ threw, on the worker's thread or on one of its team's
+// (workers::run brings it here): the memory ran out, or anything else. The page says so
+// and the worker goes on.
+constexpr int out_of_memory = -2, unexpected = -3;
+
+// The type of the exception being handled is compared here, after catch (...): in the
+// threaded module a catch clause with a type catches nothing (emscripten 3.1.6 with
+// WebAssembly exceptions and threads).
+int failure_now() {
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    const bool memory = t && (*t == typeid(std::bad_alloc) || *t == typeid(std::bad_array_new_length) ||
+                              *t == typeid(std::length_error));  // more than the address space holds
+    return memory ? out_of_memory : unexpected;
+}
+
+template <class Compute>
+int caught(Compute&& compute) {
+    try {
+        return compute();
+    } catch (...) {
+        return failure_now();
+    }
 }
 
 // The worker's team and its screen.
@@ -274,8 +302,12 @@ EMSCRIPTEN_KEEPALIVE std::atomic<bool>* fourd_cancel_flag() { return &cancel; }
 
 // Computes the picture of the view in the worker's screen: back_first (order 0, growing as
 // the window's first picture does) or front_first (1). Returns 1 when it is complete, 0
-// when it was stopped, -1 when the text holds no view.
+// when it was stopped, -1 when the text holds no view, out_of_memory or unexpected.
+static int render_classic(const char* text, int length, int order);
 EMSCRIPTEN_KEEPALIVE int fourd_render(const char* text, int length, int order) {
+    return caught([&] { return render_classic(text, length, order); });
+}
+static int render_classic(const char* text, int length, int order) {
     const auto v = view_of(text, length);
     if (!std::holds_alternative<view>(v)) return -1;
     if (!team) team.emplace(1);
@@ -297,8 +329,12 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* fourd_pixels() { return drawn.pixels.data(); 
 // while the body turns (coarse = 1: half the size, one ray a pixel) or the whole one; the
 // set is computed again only when the body differs from the last one's (body_of_view).
 // Returns 1 when it is complete, 0 when it was stopped, -1 when the text holds no lit
-// view.
+// view, out_of_memory or unexpected.
+static int render_lit_view(const char* text, int length, int coarse_picture);
 EMSCRIPTEN_KEEPALIVE int fourd_render_lit(const char* text, int length, int coarse_picture) {
+    return caught([&] { return render_lit_view(text, length, coarse_picture); });
+}
+static int render_lit_view(const char* text, int length, int coarse_picture) {
     const auto read = view_of(text, length);
     const auto* v = std::get_if<view>(&read);
     if (!v || !v->lit) return -1;

@@ -20,10 +20,13 @@ let drawing = null;  // the picture being computed: {id, grow, start, last, widt
 
 importScripts('memory.js');  // heap(), withText()
 
-// Why a picture failed: a C++ exception reaches JavaScript as a number (the module is built
-// without catching them); the only ones the walks throw are for memory (std::bad_alloc).
+// Why a picture failed: what the module threw (it catches what C++ throws itself), or its
+// result (web/api.cpp): -2 the memory ran out, -3 C++ threw something else, -1 no view.
 function why(e) {
-  return typeof e === 'number' ? 'nicht genug Speicher' : String(e);
+  return String(e);
+}
+function failure(r, noView) {
+  return r === -2 ? 'nicht genug Speicher' : r === -3 ? 'unerwarteter Fehler' : noView;
 }
 
 function copy(ptr, bytes) {
@@ -56,7 +59,7 @@ function drawLit(m) {
     return;
   }
   if (r !== 1) {
-    postMessage({type: r === 0 ? 'stopped' : 'failed', id: m.id, why: 'keine beleuchtete Ansicht'});
+    postMessage({type: r === 0 ? 'stopped' : 'failed', id: m.id, why: failure(r, 'keine beleuchtete Ansicht')});
     return;
   }
   const width = Module._fourd_lit_width(), height = Module._fourd_lit_height();
@@ -84,7 +87,7 @@ function draw(m) {
   const d = drawing;
   drawing = null;
   if (r !== 1) {
-    postMessage({type: r === 0 ? 'stopped' : 'failed', id: m.id, why: 'keine Ansicht'});
+    postMessage({type: r === 0 ? 'stopped' : 'failed', id: m.id, why: failure(r, 'keine Ansicht')});
     return;
   }
   const n = d.width * d.height;
