@@ -11,10 +11,12 @@ namespace {
 
 // A plane this large has a mapping of its own; a smaller one comes from the heap.
 // AddressSanitizer watches the heap only: there every plane comes from it.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__)
+#if !defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t own_mapping = 64 * 1024;
 #else
 constexpr std::size_t own_mapping = SIZE_MAX;
+#endif
 #endif
 
 }  // namespace
@@ -38,6 +40,8 @@ void free_zeroed(void* p, std::size_t bytes) noexcept {
         munmap(p, bytes);
         return;
     }
+#else
+    (void)bytes;
 #endif
     std::free(p);
 }
