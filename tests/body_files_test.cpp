@@ -40,9 +40,10 @@ TEST(BodyFiles, ThePictureIsTheSameWithTheBody) {
 }
 
 // Every extension gives a file of its kind: the first bytes of each format; also for a body
-// with no solid voxel (outskin above inskin).
+// with no solid voxel (outskin above inskin), which is told in one line.
 TEST(BodyFiles, EachExtensionItsFormat) {
-    for (const std::string& view : {body_views[0], testing::text_with(body_views[0], {"inskin=12", "outskin=20"})}) {
+    const std::string empty = testing::text_with(body_views[0], {"inskin=12", "outskin=20"});
+    for (const std::string& view : {body_views[0], empty}) {
         const std::pair<const char*, std::string> cases[] = {
             {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
             {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
@@ -52,6 +53,7 @@ TEST(BodyFiles, EachExtensionItsFormat) {
             const std::string name = o.substr(o.find(' ') + 1);
             const auto r = run_on_view(dir, view, {o.substr(0, o.find(' ')), dir / name});
             ASSERT_EQ(r.status, 0) << o << ": " << r.err;
+            EXPECT_EQ(r.err, view == empty ? "4d: Der Koerper ist leer: kein Voxel erreicht den aeusseren Schwellwert.\n" : "") << o;
             EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
             EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
         }
