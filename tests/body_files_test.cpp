@@ -129,6 +129,24 @@ TEST(BodyFiles, BeyondTheFileSizeLimit) {
     }
 }
 
+// A header written last, over the one at the file's start, that cannot be written (the
+// seek there fails) fails the mesh: status 1, one line, no file left.
+TEST(BodyFiles, AHeaderThatCannotBeWritten) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a preloaded library cannot come before the sanitizers' runtime";
+#endif
+    for (const std::string name : {"k.stl", "k.ply", "k.glb"}) {
+        scratch_dir dir;
+        testing::run_options o;
+        o.env = {std::string("LD_PRELOAD=") + FOURD_FAILING_SEEK};
+        const auto r = run_on_view(dir, body_views[0], {"--mesh", dir / name}, o);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err.rfind("4d: Die Datei " + dir / name + " konnte nicht geschrieben werden: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"}) << name;
+    }
+}
+
 }  // namespace
 }  // namespace fourd
 
