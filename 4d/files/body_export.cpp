@@ -63,7 +63,8 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     int raw_failed = 0;  // the errno of the volume's first write that failed, on the thread it failed on
     bool solid = false;  // a voxel reaches the outer threshold
     const slice_sink sink = [&](const count_slice& c) {
-        if (!solid) solid = std::any_of(c.counts.begin(), c.counts.end(), [&](std::int16_t n) { return n >= sm.outskin; });
+        if (!solid)
+            solid = std::any_of(c.counts.begin(), c.counts.end(), [&](std::int16_t n) { return n >= sm.outskin; });
         if (builder) builder->take(c);
         if (raw) {
             put_volume_slice(volume->file(), c);

@@ -38,7 +38,8 @@ struct export_plan {
 };
 
 // The line told when no voxel is solid: the files are written, with nothing in them.
-inline constexpr const char* empty_body_text = "Der Koerper ist leer: kein Voxel erreicht den aeusseren Schwellwert.";
+inline constexpr const char* empty_body_text =
+    "Der Koerper ist leer: kein Voxel erreicht den aeusseren Schwellwert.";
 
 // Computes the body on the team (reference: with the plain walk), once, feeding also (if
 // given) each slice too, and writes the plan's files, telling empty_body_text where no voxel

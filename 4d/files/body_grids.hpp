@@ -62,6 +62,7 @@ openvdb::FloatGrid::Ptr surface_of(const body_grids& g);
 // the spacing of the cube's side over gr, which OpenVDB needs to invert the map; its voxels
 // all lie at its corner value in the body.
 std::array<double, 3> file_steps(const sampling& sm);
+
 // Index space to the file's frame (files/body_frame.hpp): voxel (i, j, k) at
 // origin + (i, j, k) * step per axis.
 openvdb::math::Transform::Ptr index_to_file(const body_frame& f);

@@ -1,9 +1,9 @@
 // The body's surface as a triangle mesh: OpenVDB's volume-to-mesh of the level set (with
 // its adaptivity, which merges the flat parts into larger polygons), placed in the file's
-// frame (files/body_frame.hpp), made in slabs of z (each_slab_mesh), each handed on and released before the
-// next is made. A slab's mesh is held once, in OpenVDB's own lists: the STL's writer goes
-// through it triangle by triangle, each quad as two; the indexed formats take the slabs
-// welded into one mesh (welded_mesh.hpp).
+// frame (files/body_frame.hpp), made in slabs of z (each_slab_mesh), each handed on and
+// released before the next is made. A slab's mesh is held once, in OpenVDB's own lists: the
+// STL's writer goes through it triangle by triangle, each quad as two; the indexed formats
+// take the slabs welded into one mesh (welded_mesh.hpp).
 #pragma once
 
 #include <openvdb/tools/VolumeToMesh.h>

@@ -3,13 +3,13 @@
 // the surface shades smooth) and colours (unsigned bytes, normalised) per vertex, the view
 // in the asset's extras (and in the cube's frame, files/body_frame.hpp, its corner and
 // side). The mesh's node turns the file's third axis, vertical in the program's pictures,
-// to glTF's up (+Y): (x, y, z) to (x, z, -y), a rotation. Numbers little-endian. Written part by part (welded_mesh.hpp): the binary chunk holds the
-// vertices interleaved (position, normal, colour: 28 bytes each, one buffer view with that
-// stride), each written as soon as its normal is complete, i.e. once no later part can use
-// it, then the indices, which go into the side file until the end joins them on. The JSON
-// chunk, whose counts, lengths and bounds are known only then, is written last into room
-// left for it at the start: as long as its longest form, the rest padded with spaces, as
-// glTF allows.
+// to glTF's up (+Y): (x, y, z) to (x, z, -y), a rotation. Numbers little-endian. Written
+// part by part (welded_mesh.hpp): the binary chunk holds the vertices interleaved
+// (position, normal, colour: 28 bytes each, one buffer view with that stride), each written
+// as soon as its normal is complete, i.e. once no later part can use it, then the indices,
+// which go into the side file until the end joins them on. The JSON chunk, whose counts,
+// lengths and bounds are known only then, is written last into room left for it at the
+// start: as long as its longest form, the rest padded with spaces, as glTF allows.
 #include <array>
 #include <cerrno>
 #include <cmath>

@@ -1,5 +1,6 @@
 // The mesh as Wavefront OBJ, the text format every program reads: the view's text in a
-// comment (and in the cube's frame, files/body_frame.hpp, its corner and side in two more), then part by part (welded_mesh.hpp) the part's new vertices and its triangles
+// comment (and in the cube's frame, files/body_frame.hpp, its corner and side in two
+// more), then part by part (welded_mesh.hpp) the part's new vertices and its triangles
 // (indices from 1, each vertex given before the first triangle that uses it), so nothing
 // waits for the end. Numbers are written with std::to_chars, shortest exact form, several
 // times faster than printf.

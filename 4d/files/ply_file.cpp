@@ -37,7 +37,8 @@ mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note, c
     for (char& c : s->line)
         if (c == '\n' || c == '\r') c = ' ';
     s->line += '\n';
-    if (frame.cube) s->line += "comment 4d-Ecke " + corner_text(frame) + "\ncomment 4d-Seite " + side_text(frame) + "\n";
+    if (frame.cube)
+        s->line += "comment 4d-Ecke " + corner_text(frame) + "\ncomment 4d-Seite " + side_text(frame) + "\n";
     put_header(f, s->line, 0, 0);
     mesh_writer w;
     w.put = [f, side, s](const mesh_part& p) {
