@@ -124,6 +124,10 @@ int run(int argc, char** argv) {
     }
     // And the files of the body.
     export_plan body_files;
+    body_files.tell = [](const std::string& line) {
+        start_message();
+        std::cerr << "4d: " << line << "\n";
+    };
     if (!opts.frames)
         for (const auto& [given, mesh, goes] : {std::tuple{&opts.volume, false, &body_files.volume},
                                                std::tuple{&opts.mesh, true, &body_files.mesh}}) {

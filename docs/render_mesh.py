@@ -52,8 +52,8 @@ floor_material.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_v
 floor_material.node_tree.nodes["Principled BSDF"].inputs["Roughness"].default_value = 0.9
 floor.data.materials.append(floor_material)
 
-# Camera from -x, +y, +z, as the classic picture looks.
-direction = Vector((-1, 1, 0.85)).normalized()
+# Camera from -x, -y, +z, as the classic picture looks.
+direction = Vector((-1, -1, 0.85)).normalized()
 bpy.ops.object.camera_add(location=centre + direction * size * 1.9)
 camera = bpy.context.object
 camera.data.lens = 50

@@ -40,9 +40,10 @@ TEST(BodyFiles, ThePictureIsTheSameWithTheBody) {
 }
 
 // Every extension gives a file of its kind: the first bytes of each format; also for a body
-// with no solid voxel (outskin above inskin).
+// with no solid voxel (outskin above inskin), which is told in one line.
 TEST(BodyFiles, EachExtensionItsFormat) {
-    for (const std::string& view : {body_views[0], testing::text_with(body_views[0], {"inskin=12", "outskin=20"})}) {
+    const std::string empty = testing::text_with(body_views[0], {"inskin=12", "outskin=20"});
+    for (const std::string& view : {body_views[0], empty}) {
         const std::pair<const char*, std::string> cases[] = {
             {"--volume k.vdb", " BDV"}, {"--volume k.VTI", "<?xml"}, {"--volume k.nrrd", "NRRD0004"},
             {"--mesh k.stl", "4d x="}, {"--mesh k.ply", "ply\n"}, {"--mesh k.obj", "# 4d-Ansicht"}, {"--mesh k.glb", "glTF"}};
@@ -52,6 +53,7 @@ TEST(BodyFiles, EachExtensionItsFormat) {
             const std::string name = o.substr(o.find(' ') + 1);
             const auto r = run_on_view(dir, view, {o.substr(0, o.find(' ')), dir / name});
             ASSERT_EQ(r.status, 0) << o << ": " << r.err;
+            EXPECT_EQ(r.err, view == empty ? "4d: Der Koerper ist leer: kein Voxel erreicht den aeusseren Schwellwert.\n" : "") << o;
             EXPECT_EQ(dir.read(name).substr(0, start.size()), start) << o;
             EXPECT_EQ(dir.names(), (std::set<std::string>{name, "ansicht.txt"})) << o;
         }
@@ -124,6 +126,24 @@ TEST(BodyFiles, BeyondTheFileSizeLimit) {
             EXPECT_EQ(r.err, "4d: Die Datei " + dir / name + " konnte nicht geschrieben werden: die Datei wird zu gross.\n");
             EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
         }
+    }
+}
+
+// A header written last, over the one at the file's start, that cannot be written (the
+// seek there fails) fails the mesh: status 1, one line, no file left.
+TEST(BodyFiles, AHeaderThatCannotBeWritten) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a preloaded library cannot come before the sanitizers' runtime";
+#endif
+    for (const std::string name : {"k.stl", "k.ply", "k.glb"}) {
+        scratch_dir dir;
+        testing::run_options o;
+        o.env = {std::string("LD_PRELOAD=") + FOURD_FAILING_SEEK};
+        const auto r = run_on_view(dir, body_views[0], {"--mesh", dir / name}, o);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err.rfind("4d: Die Datei " + dir / name + " konnte nicht geschrieben werden: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"}) << name;
     }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "body_files.hpp"
 
@@ -60,97 +63,154 @@ void make(const scratch_dir& dir, const std::string& view, const std::string& op
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
+// Deep zooms in double precision, where single precision cannot tell the voxels apart at
+// the parameters: the surface near a = 0.532 + 0.31i, b = 0.05 in a cube of side 1e-6 (plain,
+// and mirrored with a stretched axis), of 1e-4 (where OpenVDB could not invert a transform
+// of the steps), and of 1e-3 (near where the files change their frame).
+const std::vector<std::string> deep_views = {
+    "x=0.5320833018398945 y=0.3099995 z=0.0499995 w=0 seite=1e-06 orx=1 ory=1 orz=1 inskin=400 outskin=200 gr=40 set=minus axes=ar,ai,br precision=double size=640x480",
+    "x=0.5320843018398945 y=0.3099995 z=0.0500005 w=0 seite=1e-06 orx=-1 ory=1 orz=2 inskin=400 outskin=200 gr=40 set=minus axes=ar,ai,br precision=double size=640x480",
+    "x=0.532 y=0.3099 z=0.0499 w=0 seite=1e-04 orx=1 ory=1 orz=1 inskin=200 outskin=100 gr=60 set=minus axes=ar,ai,br precision=double size=640x480",
+    "x=0.532 y=0.3099 z=0.0499 w=0 seite=0.001 orx=1 ory=1 orz=1 inskin=200 outskin=100 gr=60 set=minus axes=ar,ai,br precision=double size=640x480",
+};
+
+// The frame a file states: with the words "4d-Ecke X Y Z" and "4d-Seite S" (brackets, commas,
+// colons and quotes aside) its points q are the parameters corner + side q; without them
+// its points are the parameters.
+struct stated_frame {
+    bool cube = false;
+    std::array<double, 3> corner{};
+    double side = 1;
+    double parameter(int axis, double q) const { return cube ? corner[static_cast<std::size_t>(axis)] + side * q : q; }
+};
+stated_frame frame_in(std::string text) {
+    for (char& c : text)
+        if (std::string_view("()[],:\"").find(c) != std::string_view::npos) c = ' ';
+    std::istringstream in(text);
+    stated_frame f;
+    for (std::string w; in >> w;) {
+        if (w == "4d-Ecke") {
+            f.cube = static_cast<bool>(in >> f.corner[0] >> f.corner[1] >> f.corner[2]);
+        } else if (w == "4d-Seite") {
+            in >> f.side;
+        }
+    }
+    return f;
+}
+// A frame stated is the view's cube: its corner and its side.
+void expect_true_frame(const stated_frame& f, const reference_body& body) {
+    if (!f.cube) return;
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(f.corner[static_cast<std::size_t>(a)], body.at.origin[static_cast<std::size_t>(a)]);
+    EXPECT_EQ(f.side, std::abs(body.sm.f64.seite));
+}
+// How near a point read back must come to its parameters along an axis: OpenVDB's and
+// VTK's doubles.
+double near_enough(const reference_body& body, int axis) {
+    return std::min(1e-12, 1e-6 * std::abs(body.at.step[static_cast<std::size_t>(axis)]));
+}
+
 // The density's active voxels are exactly the solid voxels, at 1; the count's the same
 // voxels with their counts; the surface is a level set; the transform puts voxel (i, j, k)
-// at its parameters; the metadata hold the view and the held coordinate.
-TEST(BodyReaders, VdbThroughOpenVdbsModule) {
-    if (!python_has("pyopenvdb")) GTEST_SKIP() << "OpenVDB's Python module (python3-openvdb) is not installed";
-    for (const std::string& view : body_views) {
-        SCOPED_TRACE(view);
-        scratch_dir dir;
-        make(dir, view, "--volume", "k.vdb");
-        const reference_body body(view);
-        const auto read = read_with("vdb_dump.py", dir / "k.vdb");
-        ASSERT_EQ(read.status, 0) << read.err;
-        const auto lines = lines_of(read.out);
-        std::map<std::string, std::set<std::array<int, 3>>> active;
-        std::map<std::string, std::string> grids;
-        int wrong_values = 0;
-        for (const auto& l : lines) {
-            if (l[0] == "grid") grids[l[1]] = l[2];
-            if (l[0] == "v") {
-                const std::array<int, 3> v{std::stoi(l[2]), std::stoi(l[3]), std::stoi(l[4])};
-                active[l[1]].insert(v);
-                const double value = std::stod(l[5]);
-                if (active[l[1]].size() > body.solid.size()) continue;
-                if (!body.solid.count(v)) continue;
-                const double want = l[1] == "density" ? 1.0 : body.count(v[0], v[1], v[2]);
-                wrong_values += value != want;
-            }
+// at its parameters, or where the file states the cube's frame, at its place there; the
+// metadata hold the view and the held coordinate.
+void expect_vdb_of(const std::string& view) {
+    SCOPED_TRACE(view);
+    scratch_dir dir;
+    make(dir, view, "--volume", "k.vdb");
+    const reference_body body(view);
+    const auto read = read_with("vdb_dump.py", dir / "k.vdb");
+    ASSERT_EQ(read.status, 0) << read.err;
+    const auto lines = lines_of(read.out);
+    std::map<std::string, std::set<std::array<int, 3>>> active;
+    std::map<std::string, std::string> grids;
+    int wrong_values = 0;
+    for (const auto& l : lines) {
+        if (l[0] == "grid") grids[l[1]] = l[2];
+        if (l[0] == "v") {
+            const std::array<int, 3> v{std::stoi(l[2]), std::stoi(l[3]), std::stoi(l[4])};
+            active[l[1]].insert(v);
+            const double value = std::stod(l[5]);
+            if (active[l[1]].size() > body.solid.size()) continue;
+            if (!body.solid.count(v)) continue;
+            const double want = l[1] == "density" ? 1.0 : body.count(v[0], v[1], v[2]);
+            wrong_values += value != want;
         }
-        EXPECT_EQ(grids["density"], "fog");  // "fog volume"
-        EXPECT_EQ(grids["surface"], "level");
-        EXPECT_EQ(grids.count("count"), 1u);
-        EXPECT_GT(body.solid.size(), 100u);
-        EXPECT_TRUE(active["density"] == body.solid) << active["density"].size() << " active, " << body.solid.size() << " solid";
-        EXPECT_TRUE(active["count"] == body.solid);
-        EXPECT_EQ(wrong_values, 0);
-        // Every grid's transform.
-        int placed = 0;
-        for (const auto& l : lines) {
-            if (l[0] != "at") continue;
-            for (int a = 0; a < 3; ++a) {
-                const double want = body.at.origin[a] + std::stoi(l[1 + a]) * body.at.step[a];
-                EXPECT_NEAR(std::stod(l[4 + a]), want, 1e-12) << "axis " << a << " of index " << l[1] << " " << l[2] << " " << l[3];
-            }
-            ++placed;
+    }
+    EXPECT_EQ(grids["density"], "fog");  // "fog volume"
+    EXPECT_EQ(grids["surface"], "level");
+    EXPECT_EQ(grids.count("count"), 1u);
+    EXPECT_GT(body.solid.size(), 100u);
+    EXPECT_TRUE(active["density"] == body.solid) << active["density"].size() << " active, " << body.solid.size() << " solid";
+    EXPECT_TRUE(active["count"] == body.solid);
+    EXPECT_EQ(wrong_values, 0);
+    // Every grid's transform, in the frame the file states.
+    const stated_frame frame = frame_in(read.out);
+    expect_true_frame(frame, body);
+    int placed = 0;
+    for (const auto& l : lines) {
+        if (l[0] != "at") continue;
+        for (int a = 0; a < 3; ++a) {
+            const double want = body.at.origin[a] + std::stoi(l[1 + a]) * body.at.step[a];
+            EXPECT_NEAR(frame.parameter(a, std::stod(l[4 + a])), want, near_enough(body, a))
+                << "axis " << a << " of index " << l[1] << " " << l[2] << " " << l[3];
         }
-        EXPECT_EQ(placed, 15);
-        std::string shown;
-        for (const auto& l : lines)
-            if (l[0] == "meta" && l[1] == "4d-Ansicht") {
-                for (std::size_t n = 2; n < l.size(); ++n) shown += (n > 2 ? " " : "") + l[n];
-            }
-        EXPECT_EQ(shown, view);
-        for (const auto& l : lines) {
-            if (l[0] == "meta" && l[1] == "4d-gehaltener-Wert") {
-                EXPECT_NEAR(std::stod(l[2]), body.at.held, 1e-12);
-            }
+        ++placed;
+    }
+    EXPECT_EQ(placed, 15);
+    std::string shown;
+    for (const auto& l : lines)
+        if (l[0] == "meta" && l[1] == "4d-Ansicht") {
+            for (std::size_t n = 2; n < l.size(); ++n) shown += (n > 2 ? " " : "") + l[n];
+        }
+    EXPECT_EQ(shown, view);
+    for (const auto& l : lines) {
+        if (l[0] == "meta" && l[1] == "4d-gehaltener-Wert") {
+            EXPECT_NEAR(std::stod(l[2]), body.at.held, 1e-12);
         }
     }
 }
 
+TEST(BodyReaders, VdbThroughOpenVdbsModule) {
+    if (!python_has("pyopenvdb")) GTEST_SKIP() << "OpenVDB's Python module (python3-openvdb) is not installed";
+    for (const auto* views : {&body_views, &deep_views})
+        for (const std::string& view : *views) expect_vdb_of(view);
+}
+
 // The counts on the grid, in the order of the voxels, with its dimensions, origin and
 // spacing (a mirrored axis in VTK's direction matrix); in the NRRD file the same counts.
+void expect_volumes_of(const std::string& view) {
+    for (const std::string name : {"k.vti", "k.nrrd"}) {
+        SCOPED_TRACE(view + ", " + name);
+        scratch_dir dir;
+        make(dir, view, "--volume", name);
+        const reference_body body(view);
+        const auto read = read_with("vtk_dump.py", dir / name);
+        ASSERT_EQ(read.status, 0) << read.err;
+        const auto lines = lines_of(read.out);
+        EXPECT_EQ(line(lines, "dimensions"),
+                  (std::vector<std::string>{std::to_string(body.e.nx), std::to_string(body.e.ny), std::to_string(body.e.nz)}));
+        const auto counts = line(lines, "counts");
+        ASSERT_EQ(counts.size(), body.counts.size());
+        int wrong = 0;
+        for (std::size_t n = 0; n < counts.size(); ++n) wrong += std::stoi(counts[n]) != body.counts[n];
+        EXPECT_EQ(wrong, 0);
+        const auto spacing = line(lines, "spacing");
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(std::stod(spacing[a]), std::abs(body.at.step[a]), near_enough(body, a));
+        if (name == "k.vti") {
+            const auto origin = line(lines, "origin"), direction = line(lines, "direction");
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_NEAR(std::stod(origin[a]), body.at.origin[a], near_enough(body, a));
+                EXPECT_EQ(std::stod(direction[4 * a]), body.at.step[a] < 0 ? -1.0 : 1.0);
+            }
+            EXPECT_NEAR(std::stod(line(lines, "held")[0]), body.at.held, 1e-12);
+        }
+    }
+}
+
 TEST(BodyReaders, VtiAndNrrdThroughVtk) {
     if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
-    for (const std::string& view : body_views)
-        for (const std::string name : {"k.vti", "k.nrrd"}) {
-            SCOPED_TRACE(view + ", " + name);
-            scratch_dir dir;
-            make(dir, view, "--volume", name);
-            const reference_body body(view);
-            const auto read = read_with("vtk_dump.py", dir / name);
-            ASSERT_EQ(read.status, 0) << read.err;
-            const auto lines = lines_of(read.out);
-            EXPECT_EQ(line(lines, "dimensions"),
-                      (std::vector<std::string>{std::to_string(body.e.nx), std::to_string(body.e.ny), std::to_string(body.e.nz)}));
-            const auto counts = line(lines, "counts");
-            ASSERT_EQ(counts.size(), body.counts.size());
-            int wrong = 0;
-            for (std::size_t n = 0; n < counts.size(); ++n) wrong += std::stoi(counts[n]) != body.counts[n];
-            EXPECT_EQ(wrong, 0);
-            const auto spacing = line(lines, "spacing");
-            for (int a = 0; a < 3; ++a) EXPECT_NEAR(std::stod(spacing[a]), std::abs(body.at.step[a]), 1e-12);
-            if (name == "k.vti") {
-                const auto origin = line(lines, "origin"), direction = line(lines, "direction");
-                for (int a = 0; a < 3; ++a) {
-                    EXPECT_NEAR(std::stod(origin[a]), body.at.origin[a], 1e-12);
-                    EXPECT_EQ(std::stod(direction[4 * a]), body.at.step[a] < 0 ? -1.0 : 1.0);
-                }
-                EXPECT_NEAR(std::stod(line(lines, "held")[0]), body.at.held, 1e-12);
-            }
-        }
+    for (const auto* views : {&body_views, &deep_views})
+        for (const std::string& view : *views) expect_volumes_of(view);
 }
 
 // What admesh reports of a file: value(key) is the number after "key :" or "key =" (the
@@ -176,36 +236,43 @@ admesh_report admesh(const std::string& file) {
 // voxels by up to half a step, and single voxels (dust) mesh smaller than a cube, so at
 // these small resolutions (21 to 30) the mesh holds 90 to 94 per cent of the voxels' volume;
 // the test allows 80 to 100.
-// The checks of an STL made for the view: closed, consistently oriented, around the body.
+// The checks of an STL made for the view: closed, consistently oriented, around the body, in
+// the frame its header states.
 void expect_closed_around(const scratch_dir& dir, const std::string& view) {
     make(dir, view, "--mesh", "k.stl");
     const reference_body body(view);
     const admesh_report a = admesh(dir / "k.stl");
+    const stated_frame frame = frame_in(dir.read("k.stl").substr(0, 80));
+    expect_true_frame(frame, body);
     EXPECT_GT(a.value("Number of facets"), 100);
     EXPECT_EQ(a.value("Total disconnected facets"), 0);
     EXPECT_EQ(a.value("Backwards edges"), 0);
     EXPECT_EQ(a.value("Facets reversed"), 0);
     EXPECT_EQ(a.value("Normals fixed"), 0);
     EXPECT_EQ(a.value("Degenerate facets"), 0);
-    const double ratio = a.value("Volume") / body.volume();
-    EXPECT_GT(ratio, 0.8);
-    EXPECT_LT(ratio, 1.0);
+    // admesh shows the volume in six decimals: where it can tell a per cent.
+    const double volume = body.volume() / std::pow(frame.side, 3);
+    if (volume > 1e-4) {
+        EXPECT_GT(a.value("Volume") / volume, 0.8);
+        EXPECT_LT(a.value("Volume") / volume, 1.0);
+    }
     const auto box = body.box();
     const char* axes[] = {"X", "Y", "Z"};
     for (int n = 0; n < 3; ++n) {
         const double step = std::abs(body.at.step[n]);
-        EXPECT_NEAR(a.value(std::string("Min ") + axes[n]), box[2 * n], step) << axes[n];
-        EXPECT_NEAR(a.value(std::string("Max ") + axes[n]), box[2 * n + 1], step) << axes[n];
+        EXPECT_NEAR(frame.parameter(n, a.value(std::string("Min ") + axes[n])), box[2 * n], step) << axes[n];
+        EXPECT_NEAR(frame.parameter(n, a.value(std::string("Max ") + axes[n])), box[2 * n + 1], step) << axes[n];
     }
 }
 
 TEST(BodyReaders, StlThroughAdmesh) {
     if (!installed("admesh")) GTEST_SKIP() << "admesh is not installed";
-    for (const std::string& view : body_views) {
-        SCOPED_TRACE(view);
-        scratch_dir dir;
-        expect_closed_around(dir, view);
-    }
+    for (const auto* views : {&body_views, &deep_views})
+        for (const std::string& view : *views) {
+            SCOPED_TRACE(view);
+            scratch_dir dir;
+            expect_closed_around(dir, view);
+        }
 }
 
 // The meshes are made in slabs of 64 layers of z: bodies deeper than one slab, with the
@@ -273,6 +340,7 @@ TEST(BodyReaders, IndexedMeshesInSlabsThroughVtk) {
             EXPECT_EQ(line(lines, "open_edges"), std::vector<std::string>{"0"}) << name;
             EXPECT_EQ(line(lines, "misoriented_edges"), std::vector<std::string>{"0"}) << name;
             EXPECT_EQ(line(lines, "shared_positions"), std::vector<std::string>{"0"}) << name;
+            EXPECT_EQ(line(lines, "degenerate"), std::vector<std::string>{"0"}) << name;
             EXPECT_EQ(line(lines, "colours"), std::vector<std::string>{name == "k.ply" ? "3" : name == "k.obj" ? "0" : "4"});
             if (name == "k.glb") {
                 EXPECT_EQ(line(lines, "normals_off"), std::vector<std::string>{"0"});  // also at the seams
@@ -291,8 +359,80 @@ TEST(BodyReaders, IndexedMeshesInSlabsThroughVtk) {
     }
 }
 
-// Blender imports the glTF as one mesh of the triangles, with its colours, and the volume
-// with its three grids; the glTF of a body without solid voxels as a scene without a mesh.
+// The indexed meshes of deep zooms (deep_views) are as closed, as consistently oriented and
+// as welded, with no triangle without area, around the solid voxels' volume, each in the
+// frame it states (PLY's and OBJ's comments, glTF's asset extras), the same as the STL's.
+TEST(BodyReaders, IndexedMeshesOfDeepZoomsThroughVtk) {
+    if (!python_has("vtkmodules")) GTEST_SKIP() << "VTK's Python modules (python3-vtk9) are not installed";
+    for (const std::string& view : deep_views) {
+        SCOPED_TRACE(view);
+        scratch_dir dir;
+        const reference_body body(view);
+        make(dir, view, "--mesh", "k.stl");
+        const stated_frame stl = frame_in(dir.read("k.stl").substr(0, 80));
+        for (const std::string name : {"k.ply", "k.obj", "k.glb"}) {
+            make(dir, view, "--mesh", name);
+            const stated_frame frame = frame_in(dir.read(name));
+            EXPECT_EQ(frame.cube, stl.cube) << name;
+            expect_true_frame(frame, body);
+            const auto read = read_with("vtk_dump.py", dir / name);
+            ASSERT_EQ(read.status, 0) << read.err;
+            const auto lines = lines_of(read.out);
+            EXPECT_GT(std::stod(line(lines, "cells")[0]), 1000) << name;
+            for (const char* none : {"open_edges", "misoriented_edges", "shared_positions", "degenerate"})
+                EXPECT_EQ(line(lines, none), std::vector<std::string>{"0"}) << name << " " << none;
+            const double ratio = std::stod(line(lines, "volume")[0]) * std::pow(frame.side, 3) / body.volume();
+            EXPECT_GT(ratio, 0.8) << name;
+            EXPECT_LT(ratio, 1.0) << name;
+        }
+    }
+}
+
+// A body without solid voxels: each file as its format has it with nothing in it. The .vdb's
+// three grids without active voxels, the .vti's and .nrrd's counts, PLY and OBJ without
+// points, the STL without triangles, and a glTF whose scene has no mesh and, as glTF's schema
+// asks, no empty list anywhere.
+TEST(BodyReaders, AnEmptyBodyInEveryFormat) {
+    if (!python_has("pyopenvdb") || !python_has("vtkmodules"))
+        GTEST_SKIP() << "OpenVDB's or VTK's Python modules (python3-openvdb, python3-vtk9) are not installed";
+    const std::string view = testing::text_with(body_views[0], {"inskin=12", "outskin=20"});
+    expect_volumes_of(view);
+    scratch_dir dir;
+    make(dir, view, "--volume", "k.vdb");
+    const auto vdb = read_with("vdb_dump.py", dir / "k.vdb");
+    ASSERT_EQ(vdb.status, 0) << vdb.err;
+    int grids = 0;
+    for (const auto& l : lines_of(vdb.out))
+        if (l[0] == "grid") {
+            ++grids;
+            EXPECT_EQ(l[l.size() - 2], "0") << l[1];  // active voxels
+        }
+    EXPECT_EQ(grids, 3);
+    for (const std::string name : {"k.ply", "k.obj"}) {
+        make(dir, view, "--mesh", name);
+        const auto read = read_with("vtk_dump.py", dir / name);
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(line(lines_of(read.out), "points"), std::vector<std::string>{"0"}) << name;
+        EXPECT_EQ(line(lines_of(read.out), "cells"), std::vector<std::string>{"0"}) << name;
+    }
+    make(dir, view, "--mesh", "k.stl");
+    EXPECT_EQ(dir.read("k.stl").substr(80), std::string(4, '\0'));  // no triangles
+    make(dir, view, "--mesh", "k.glb");
+    const auto glb = read_with("gltf_json.py", dir / "k.glb");
+    ASSERT_EQ(glb.status, 0) << glb.err;
+    const auto lines = lines_of(glb.out);
+    EXPECT_EQ(line(lines, "chunks"), std::vector<std::string>{"JSON"});
+    const auto length = line(lines, "length");
+    ASSERT_EQ(length.size(), 2u);
+    EXPECT_EQ(length[0], length[1]);
+    for (const auto& l : lines) EXPECT_TRUE(l[0] != "empty" && l[0] != "dangling") << glb.out;
+    EXPECT_EQ(line(lines, "done"), std::vector<std::string>{});
+}
+
+// Blender imports the glTF as one mesh of the triangles, with its colours, standing as the
+// program draws it (the view's third axis up, Blender's z: the box of the STL's points), and
+// the volume with its three grids; the glTF of a body without solid voxels as a scene
+// without a mesh.
 TEST(BodyReaders, GlbAndVdbThroughBlender) {
     if (!installed("blender")) GTEST_SKIP() << "Blender is not installed";
     scratch_dir dir;
@@ -300,7 +440,8 @@ TEST(BodyReaders, GlbAndVdbThroughBlender) {
     make(dir, view, "--mesh", "k.glb");
     make(dir, view, "--volume", "k.vdb");
     make(dir, view, "--mesh", "k.stl");
-    const double triangles = admesh(dir / "k.stl").value("Number of facets");
+    const admesh_report stl = admesh(dir / "k.stl");
+    const double triangles = stl.value("Number of facets");
     testing::run_options o;
     o.deadline = std::chrono::milliseconds(180'000);
     const auto empty = run_on_view(dir, testing::text_with(view, {"inskin=12", "outskin=20"}), {"--mesh", dir / "e.glb"});
@@ -318,6 +459,10 @@ TEST(BodyReaders, GlbAndVdbThroughBlender) {
             ASSERT_EQ(mesh.size(), 4u) << r.out;
             EXPECT_EQ(std::stod(mesh[2]), triangles);
             EXPECT_EQ(mesh[3], "1");  // the colours
+            const auto box = line(lines, "box");
+            ASSERT_EQ(box.size(), 6u) << r.out;
+            for (int n = 0; n < 6; ++n)
+                EXPECT_NEAR(std::stod(box[n]), stl.value(std::string(n % 2 ? "Max " : "Min ") + "XYZ"[n / 2]), 1e-5) << n;
         } else {
             EXPECT_EQ(line(lines, "volume"), (std::vector<std::string>{"k", "count", "density", "surface"})) << r.out;
         }

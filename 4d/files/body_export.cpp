@@ -1,7 +1,9 @@
 #include "files/body_export.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include <tbb/global_control.h>
@@ -59,7 +61,10 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
     if (raw) begin_volume(volume->file(), *raw, sm, note);
     int raw_failed = 0;  // the errno of the volume's first write that failed, on the thread it failed on
+    bool solid = false;  // a voxel reaches the outer threshold
     const slice_sink sink = [&](const count_slice& c) {
+        if (!solid)
+            solid = std::any_of(c.counts.begin(), c.counts.end(), [&](std::int16_t n) { return n >= sm.outskin; });
         if (builder) builder->take(c);
         if (raw) {
             put_volume_slice(volume->file(), c);
@@ -69,6 +74,17 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     };
     const bool complete = reference ? count_slices_reference(sm, sink) : count_slices(sm, team, sink, cancel);
     if (!complete) return {};  // stopped: the files beside the targets go
+    // Once every file is written.
+    const auto written = [&]() -> std::string {
+        if (solid) return {};
+        if (plan.tell) {
+            plan.tell(empty_body_text);
+        } else {
+            std::cerr << "4d: " << empty_body_text << "\n";
+        }
+        return {};
+    };
+    const body_frame frame = frame_of(sm);
     if (raw) {
         end_volume(volume->file(), *raw);
         if (raw_failed == 0 && std::ferror(volume->file())) raw_failed = errno ? errno : EIO;
@@ -76,7 +92,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
         if (const std::string r = volume->replace(plan.volume->file.path); !r.empty())
             return failed(*plan.volume, r);
     }
-    if (!builder) return {};
+    if (!builder) return written();
 
     const body_grids g = builder->finish();
     builder.reset();
@@ -84,15 +100,15 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
         std::FILE* f = mesh->file();
         std::string r;
         if (plan.mesh->format == export_format::stl) {
-            begin_stl(f, note.view);
+            begin_stl(f, note.view, frame);
             std::uint64_t triangles = 0;
             each_slab_mesh(sm, g, plan.adaptivity, [&](const body_mesh& m) { triangles += put_stl(f, m); });
             r = end_stl(f, triangles);
         } else {
             std::FILE* side = mesh_side ? mesh_side->file() : nullptr;
-            const mesh_writer w = plan.mesh->format == export_format::ply   ? ply_writer(f, side, note.view)
-                                  : plan.mesh->format == export_format::obj ? obj_writer(f, note.view)
-                                                                            : glb_writer(f, side, note.view);
+            const mesh_writer w = plan.mesh->format == export_format::ply   ? ply_writer(f, side, note.view, frame)
+                                  : plan.mesh->format == export_format::obj ? obj_writer(f, note.view, frame)
+                                                                            : glb_writer(f, side, note.view, frame);
             each_welded_part(sm, g, plan.adaptivity, plan.palette, w.put);
             r = w.end();
             mesh_side.reset();
@@ -100,13 +116,13 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
         if (r.empty()) r = mesh->replace(plan.mesh->file.path);
         if (!r.empty()) return failed(*plan.mesh, r);
     }
-    if (!vdb) return {};
+    if (!vdb) return written();
     const openvdb::FloatGrid::Ptr surface = surface_of(g);
     // OpenVDB writes to a file it opens by name: the temporary one.
     std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
     if (r.empty()) r = volume->replace(plan.volume->file.path);
     if (!r.empty()) return failed(*plan.volume, r);
-    return {};
+    return written();
 }
 
 }  // namespace fourd

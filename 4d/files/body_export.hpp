@@ -5,6 +5,7 @@
 // complete (replace_file.hpp).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,11 +33,17 @@ struct export_plan {
     std::optional<export_target> volume, mesh;
     double adaptivity = 0.25;  // of the mesh: 0 every cell a quad, 1 the fewest polygons
     std::vector<rgb8> palette;  // the mesh's colours, as the lit picture's; empty: the program's own
+    // Tells a line that is no failure (the body is empty); none: the line on standard error.
+    std::function<void(const std::string&)> tell;
 };
 
+// The line told when no voxel is solid: the files are written, with nothing in them.
+inline constexpr const char* empty_body_text =
+    "Der Koerper ist leer: kein Voxel erreicht den aeusseren Schwellwert.";
+
 // Computes the body on the team (reference: with the plain walk), once, feeding also (if
-// given) each slice too, and writes
-// the plan's files. Returns the line to report ("Die Datei ... konnte nicht geschrieben
+// given) each slice too, and writes the plan's files, telling empty_body_text where no voxel
+// is solid. Returns the line to report ("Die Datei ... konnte nicht geschrieben
 // werden: ..."), or nothing. Throws what the stream throws (std::bad_alloc): nothing is left.
 std::string export_body(const sampling& sm, workers& team, const export_plan& plan,
                         const body_note& note, const slice_sink& also = {}, bool reference = false,

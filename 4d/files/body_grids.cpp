@@ -147,14 +147,12 @@ std::array<double, 3> file_steps(const sampling& sm) {
     return s;
 }
 
-openvdb::math::Transform::Ptr index_to_parameters(const sampling& sm) {
-    const body_placement p = placement_of(sm);
-    const std::array<double, 3> s = file_steps(sm);
+openvdb::math::Transform::Ptr index_to_file(const body_frame& f) {
     // OpenVDB's matrices act on row vectors: the translation is the last row.
     openvdb::math::Mat4d m = openvdb::math::Mat4d::identity();
     for (int a = 0; a < 3; ++a) {
-        m(a, a) = s[static_cast<std::size_t>(a)];
-        m(3, a) = p.origin[static_cast<std::size_t>(a)];
+        m(a, a) = f.step[static_cast<std::size_t>(a)];
+        m(3, a) = f.origin[static_cast<std::size_t>(a)];
     }
     return openvdb::math::Transform::createLinearTransform(m);
 }

@@ -6,7 +6,7 @@
 //
 // The grids are in index space, voxel (i, j, k) at (i, j, k): OpenVDB's level-set tools want
 // cubic voxels, and the axes' steps may differ (orientation 2) or be negative (mirrored);
-// the files place them with index_to_parameters.
+// the files place them with index_to_file.
 #pragma once
 
 #include <openvdb/openvdb.h>
@@ -17,6 +17,7 @@
 
 #include "body/count_slices.hpp"
 #include "entry/geometry.hpp"
+#include "files/body_frame.hpp"
 
 namespace fourd {
 
@@ -57,10 +58,13 @@ private:
 // negative inside: the zero crossing lies between solid and other voxels.
 openvdb::FloatGrid::Ptr surface_of(const body_grids& g);
 
-// Index space to the parameters: voxel (i, j, k) at origin + (i, j, k) * step per axis. An
-// axis whose step is 0 (orientation 0) keeps the spacing of the cube's side over gr, which
-// OpenVDB needs to invert the map; its voxels all lie at its corner value in the body.
-openvdb::math::Transform::Ptr index_to_parameters(const sampling& sm);
+// The steps along the axes at the parameters: an axis whose step is 0 (orientation 0) keeps
+// the spacing of the cube's side over gr, which OpenVDB needs to invert the map; its voxels
+// all lie at its corner value in the body.
 std::array<double, 3> file_steps(const sampling& sm);
+
+// Index space to the file's frame (files/body_frame.hpp): voxel (i, j, k) at
+// origin + (i, j, k) * step per axis.
+openvdb::math::Transform::Ptr index_to_file(const body_frame& f);
 
 }  // namespace fourd

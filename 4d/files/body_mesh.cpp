@@ -9,14 +9,15 @@
 namespace fourd {
 namespace {
 
-// The mesh's counts and its place in the parameters.
+// The mesh's counts and its place in the file's frame.
 void count_and_place(body_mesh& m, const sampling& sm) {
     m.points = m.made->pointListSize();
     const auto& pools = m.made->polygonPoolList();
     for (std::size_t n = 0; n < m.made->polygonPoolListSize(); ++n)
         m.triangles += 2 * pools[n].numQuads() + pools[n].numTriangles();
-    m.origin = placement_of(sm).origin;
-    m.step = file_steps(sm);  // as the volumes: an axis of orientation 0 keeps a spacing
+    const body_frame f = frame_of(sm);  // as the .vdb: an axis of orientation 0 keeps a spacing
+    m.origin = f.origin;
+    m.step = f.step;
     m.mirrored = ((m.step[0] < 0) != (m.step[1] < 0)) != (m.step[2] < 0);
 }
 

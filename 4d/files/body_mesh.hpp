@@ -1,9 +1,9 @@
 // The body's surface as a triangle mesh: OpenVDB's volume-to-mesh of the level set (with
-// its adaptivity, which merges the flat parts into larger polygons), placed at the
-// parameters, made in slabs of z (each_slab_mesh), each handed on and released before the
-// next is made. A slab's mesh is held once, in OpenVDB's own lists: the STL's writer goes
-// through it triangle by triangle, each quad as two; the indexed formats take the slabs
-// welded into one mesh (welded_mesh.hpp).
+// its adaptivity, which merges the flat parts into larger polygons), placed in the file's
+// frame (files/body_frame.hpp), made in slabs of z (each_slab_mesh), each handed on and
+// released before the next is made. A slab's mesh is held once, in OpenVDB's own lists: the
+// STL's writer goes through it triangle by triangle, each quad as two; the indexed formats
+// take the slabs welded into one mesh (welded_mesh.hpp).
 #pragma once
 
 #include <openvdb/tools/VolumeToMesh.h>
@@ -28,7 +28,7 @@ struct body_mesh {
     std::array<double, 3> origin{}, step{};
     bool mirrored = false;  // an odd number of axes run backwards: the windings turn
 
-    // Point n at its parameters.
+    // Point n in the file's frame.
     std::array<float, 3> point(std::size_t n) const;
     // Calls f(a, b, c) for every triangle, its corners counter-clockwise seen from outside.
     void each_triangle(const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t)>& f) const;
@@ -46,9 +46,10 @@ struct body_mesh {
 void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
                     const std::function<void(body_mesh&)>& each, int depth = 64);
 
-// The STL's writer, to an open stream; the note is the view's text. In slabs: the header with no triangles, each slab's, then their number written
-// over the header's (the stream must be seekable, as the temporary file is).
-void begin_stl(std::FILE* f, const std::string& note);
+// The STL's writer, to an open stream; the note is the view's text. In slabs: the header with
+// no triangles, each slab's, then their number written over the header's (the stream must
+// be seekable, as the temporary file is).
+void begin_stl(std::FILE* f, const std::string& note, const body_frame& frame);
 std::uint64_t put_stl(std::FILE* f, const body_mesh& m);  // the triangles written
 std::string end_stl(std::FILE* f, std::uint64_t triangles);  // why it failed, or nothing
 

@@ -1,22 +1,24 @@
 // The mesh as binary glTF 2.0 (.glb), which browsers and Blender open: one mesh of
 // triangles with positions, normals (area-weighted over the triangles at each vertex, so
 // the surface shades smooth) and colours (unsigned bytes, normalised) per vertex, the view
-// in the asset's extras. Written part by part (welded_mesh.hpp): the binary chunk holds the
-// vertices interleaved (position, normal, colour: 28 bytes each, one buffer view with that
-// stride), each written as soon as its normal is complete, i.e. once no later part can use
-// it, then the indices, which go into the side file until the end joins them on. The JSON
-// chunk, whose counts, lengths and bounds are known only then, is written last into room
-// left for it at the start: as long as its longest form, the rest padded with spaces, as
-// glTF allows.
+// in the asset's extras (and in the cube's frame, files/body_frame.hpp, its corner and
+// side). The mesh's node turns the file's third axis, vertical in the program's pictures,
+// to glTF's up (+Y): (x, y, z) to (x, z, -y), a rotation. Numbers little-endian. Written
+// part by part (welded_mesh.hpp): the binary chunk holds the vertices interleaved
+// (position, normal, colour: 28 bytes each, one buffer view with that stride), each written
+// as soon as its normal is complete, i.e. once no later part can use it, then the indices,
+// which go into the side file until the end joins them on. The JSON chunk, whose counts,
+// lengths and bounds are known only then, is written last into room left for it at the
+// start: as long as its longest form, the rest padded with spaces, as glTF allows.
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "files/little_endian.hpp"
 #include "files/target.hpp"
 #include "files/welded_mesh.hpp"
 
@@ -40,17 +42,28 @@ std::string json_string(const std::string& s) {
     return r + "\"";
 }
 
-void put_u32(std::FILE* f, std::uint32_t v) { std::fwrite(&v, 4, 1, f); }
+void put_u32(std::FILE* f, std::uint32_t v) {
+    unsigned char b[4];
+    put_u32le(b, v);
+    std::fwrite(b, 1, 4, f);
+}
 
 constexpr std::uint64_t vertex_bytes = 28;  // position, normal, colour
 
-// The JSON of a scene without a mesh (glTF allows no empty accessors), or with the mesh of n
-// vertices and t triangles within the bounds lo ... hi.
-std::string json_of(const std::string& note, std::uint64_t n, std::uint64_t t, const std::array<float, 3>& lo,
-                    const std::array<float, 3>& hi) {
+// The JSON of a scene without a mesh (glTF allows no empty accessors, and no empty list of
+// nodes), or with the mesh of n vertices and t triangles within the bounds lo ... hi.
+std::string json_of(const std::string& note, const body_frame& frame, std::uint64_t n, std::uint64_t t,
+                    const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
+    std::string extras = "\"4d-Ansicht\":" + json_string(note);
+    if (frame.cube) {
+        std::string corner = corner_text(frame);
+        for (char& c : corner)
+            if (c == ' ') c = ',';
+        extras += ",\"4d-Ecke\":[" + corner + "],\"4d-Seite\":" + side_text(frame);
+    }
     const std::string asset =
-        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{\"4d-Ansicht\":" + json_string(note) + "}},";
-    if (n == 0 || t == 0) return asset + "\"scene\":0,\"scenes\":[{\"nodes\":[]}]}";
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"4d 1.0\",\"extras\":{" + extras + "}},";
+    if (n == 0 || t == 0) return asset + "\"scene\":0,\"scenes\":[{}]}";
     const auto num = [](double v) {
         char b[32];
         std::snprintf(b, sizeof b, "%.9g", v);
@@ -62,7 +75,8 @@ std::string json_of(const std::string& note, std::uint64_t n, std::uint64_t t, c
     const auto str = [](std::uint64_t v) { return std::to_string(v); };
     const std::uint64_t vertices = n * vertex_bytes, indices = t * 12;
     return asset +
-           "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":\"body\"}],"
+           "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+           "\"nodes\":[{\"mesh\":0,\"name\":\"body\",\"matrix\":[1,0,0,0,0,0,-1,0,0,1,0,0,0,0,0,1]}],"
            "\"materials\":[{\"name\":\"body\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1],"
            "\"metallicFactor\":0,\"roughnessFactor\":0.6},\"doubleSided\":false}],"
            "\"meshes\":[{\"name\":\"body\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,\"COLOR_0\":2},"
@@ -79,10 +93,11 @@ std::string json_of(const std::string& note, std::uint64_t n, std::uint64_t t, c
 }
 
 // The room for the JSON: its longest form (the longest numbers), to a multiple of 4.
-std::size_t json_room(const std::string& note) {
+std::size_t json_room(const std::string& note, const body_frame& frame) {
     const float widest = -std::numeric_limits<float>::min();  // "-1.17549435e-38"
     const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / (3 * vertex_bytes);
-    const std::size_t size = json_of(note, most, most, {widest, widest, widest}, {widest, widest, widest}).size();
+    const std::size_t size =
+        json_of(note, frame, most, most, {widest, widest, widest}, {widest, widest, widest}).size();
     return (size + 3) / 4 * 4;
 }
 
@@ -93,9 +108,10 @@ struct vertex {
 
 }  // namespace
 
-mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
+mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note, const body_frame& frame) {
     struct state {
         std::string note;
+        body_frame frame;
         std::size_t room = 0;
         std::deque<vertex> pending;  // the vertices from number `first` on, whose normals still gather
         std::uint64_t first = 0, triangles = 0;
@@ -105,7 +121,8 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
     };
     const auto s = std::make_shared<state>();
     s->note = note;
-    s->room = json_room(note);
+    s->frame = frame;
+    s->room = json_room(note, frame);
     s->lo.fill(std::numeric_limits<float>::max());
     s->hi.fill(-std::numeric_limits<float>::max());
     // glTF's vertex colours are linear light; the mesh's are sRGB, as a picture's.
@@ -134,8 +151,9 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
                 s->hi[a] = std::max(s->hi[a], v.at[a]);
             }
             unsigned char rec[vertex_bytes];
-            std::memcpy(rec, v.at.data(), 12);
-            std::memcpy(rec + 12, v.normal.data(), 12);
+            unsigned char* at = rec;
+            for (const float x : v.at) at = put_f32le(at, x);
+            for (const float x : v.normal) at = put_f32le(at, x);
             rec[24] = s->linear[v.colour.r];
             rec[25] = s->linear[v.colour.g];
             rec[26] = s->linear[v.colour.b];
@@ -159,7 +177,10 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
                 for (const std::uint32_t k : t)
                     for (int i = 0; i < 3; ++i) at(k).normal[i] += n[i];
             }
-            std::fwrite(t.data(), 4, 3, side);
+            unsigned char rec[12];
+            unsigned char* to = rec;
+            for (const std::uint32_t k : t) to = put_u32le(to, k);
+            std::fwrite(rec, 1, sizeof rec, side);
         }
         s->triangles += p.triangles.size();
         settle(p.settled);
@@ -178,7 +199,7 @@ mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note) {
         }
         const std::uint64_t total = 12 + 8 + s->room + (mesh ? 8 + bin : 0);
         if (total > std::numeric_limits<std::uint32_t>::max()) return file_error_text(EFBIG);
-        std::string json = json_of(s->note, n, t, s->lo, s->hi);
+        std::string json = json_of(s->note, s->frame, n, t, s->lo, s->hi);
         json.resize(s->room, ' ');
         if (std::fseek(f, 0, SEEK_SET) != 0) return file_error_text(errno);
         put_u32(f, 0x46546C67);  // "glTF"

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "files/body_grids.hpp"
+#include "files/little_endian.hpp"
 
 namespace fourd {
 namespace {
@@ -71,12 +72,12 @@ void begin_volume(std::FILE* f, volume_format format, const sampling& sm, const 
                  mag(0).c_str(), mag(1).c_str(), mag(2).c_str(), sign(0), sign(1), sign(2),
                  num(p.held).c_str(), e.nx - 1, e.ny - 1, e.nz - 1);
     const std::uint64_t bytes = static_cast<std::uint64_t>(e.slice_voxels()) * static_cast<std::uint64_t>(e.nz) * 2;
-    std::fwrite(&bytes, 8, 1, f);
+    unsigned char size[8];
+    put_u64le(size, bytes);
+    std::fwrite(size, 1, sizeof size, f);
 }
 
-void put_volume_slice(std::FILE* f, const count_slice& c) {
-    std::fwrite(c.counts.data(), 2, c.counts.size(), f);
-}
+void put_volume_slice(std::FILE* f, const count_slice& c) { write_i16le(f, c.counts); }
 
 void end_volume(std::FILE* f, volume_format format) {
     if (format == volume_format::vti) std::fputs("\n  </AppendedData>\n</VTKFile>\n", f);

@@ -1,6 +1,6 @@
 // The counts on their regular grid, streamed slice by slice into a file as they come:
 // VTK's XML image data (.vti, appended raw data, for ParaView) or NRRD (.nrrd, raw). Both
-// headers say every size in advance (the counts are 16-bit, gr + 1 by gr by gr), so the
+// headers say every size in advance (the counts are 16-bit little-endian, gr + 1 by gr by gr), so the
 // slices go straight to the file and none is kept. Written by hand: each format is a header
 // of a few lines before raw data, and VTK's own writer would want the whole volume in memory
 // (and a library far larger than the program).

@@ -1,5 +1,6 @@
 // The mesh as Wavefront OBJ, the text format every program reads: the view's text in a
-// comment, then part by part (welded_mesh.hpp) the part's new vertices and its triangles
+// comment (and in the cube's frame, files/body_frame.hpp, its corner and side in two
+// more), then part by part (welded_mesh.hpp) the part's new vertices and its triangles
 // (indices from 1, each vertex given before the first triangle that uses it), so nothing
 // waits for the end. Numbers are written with std::to_chars, shortest exact form, several
 // times faster than printf.
@@ -12,11 +13,14 @@
 
 namespace fourd {
 
-mesh_writer obj_writer(std::FILE* f, const std::string& note) {
+mesh_writer obj_writer(std::FILE* f, const std::string& note, const body_frame& frame) {
     std::string line = note;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(f, "# 4d-Ansicht %s\no body\n", line.c_str());
+    std::fprintf(f, "# 4d-Ansicht %s\n", line.c_str());
+    if (frame.cube)
+        std::fprintf(f, "# 4d-Ecke %s\n# 4d-Seite %s\n", corner_text(frame).c_str(), side_text(frame).c_str());
+    std::fputs("o body\n", f);
     const auto failed = std::make_shared<int>(0);  // the errno of the first write that failed
     mesh_writer w;
     w.put = [f, failed](const mesh_part& p) {

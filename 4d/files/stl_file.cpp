@@ -1,19 +1,22 @@
 // The mesh as binary STL, the format of 3D printers' slicers: an 80-byte header (the view's
 // text, cut to fit; never starting with "solid", which would make readers take it for the
-// text form), the number of triangles, and each triangle's normal and corners. Written slab
-// by slab (body_mesh.hpp), the number last, over the header's.
+// text form), the number of triangles, and each triangle's normal and corners, little-endian.
+// In the cube's frame (files/body_frame.hpp) the header starts with its corner and side.
+// Written slab by slab (body_mesh.hpp), the number last, over the header's.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "files/target.hpp"
 #include "files/body_mesh.hpp"
+#include "files/little_endian.hpp"
 
 namespace fourd {
 
-void begin_stl(std::FILE* f, const std::string& note) {
+void begin_stl(std::FILE* f, const std::string& note, const body_frame& frame) {
     char header[84] = {};
-    const std::string h = "4d " + note;
+    const std::string h =
+        (frame.cube ? "4d-Ecke " + corner_text(frame) + " 4d-Seite " + side_text(frame) + " " : "4d ") + note;
     std::memcpy(header, h.data(), std::min(h.size(), std::size_t{80}));
     std::fwrite(header, 1, sizeof header, f);
 }
@@ -28,11 +31,11 @@ std::uint64_t put_stl(std::FILE* f, const body_mesh& m) {
         const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         for (float& x : n) x = len > 0 ? x / len : 0;
         unsigned char rec[50];
-        std::memcpy(rec, n, 12);
-        std::memcpy(rec + 12, p.data(), 12);
-        std::memcpy(rec + 24, q.data(), 12);
-        std::memcpy(rec + 36, r.data(), 12);
-        rec[48] = rec[49] = 0;
+        unsigned char* at = rec;
+        for (const float x : n) at = put_f32le(at, x);
+        for (const auto* corner : {&p, &q, &r})
+            for (const float x : *corner) at = put_f32le(at, x);
+        put_u16le(at, 0);
         std::fwrite(rec, 1, sizeof rec, f);
         ++written;
     });
@@ -40,8 +43,10 @@ std::uint64_t put_stl(std::FILE* f, const body_mesh& m) {
 }
 
 std::string end_stl(std::FILE* f, std::uint64_t triangles) {
-    const auto count = static_cast<std::uint32_t>(triangles);
-    if (std::fseek(f, 80, SEEK_SET) == 0) std::fwrite(&count, 4, 1, f);
+    unsigned char count[4];
+    put_u32le(count, static_cast<std::uint32_t>(triangles));
+    if (std::fseek(f, 80, SEEK_SET) != 0) return file_error_text(errno ? errno : EIO);
+    std::fwrite(count, 1, 4, f);
     return std::ferror(f) ? file_error_text(errno ? errno : EIO) : std::string();
 }
 

@@ -11,12 +11,22 @@
 #include "files/target.hpp"
 
 namespace fourd {
+namespace {
+
+// The cube's frame: the parameters of point 0 and the side.
+void put_frame(openvdb::MetaMap& meta, const body_frame& f) {
+    meta.insertMeta("4d-Ecke", openvdb::Vec3DMetadata(openvdb::Vec3d(f.corner[0], f.corner[1], f.corner[2])));
+    meta.insertMeta("4d-Seite", openvdb::DoubleMetadata(f.side));
+}
+
+}  // namespace
 
 std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g,
                       openvdb::FloatGrid& surface, const body_note& note) {
-    const openvdb::math::Transform::Ptr xf = index_to_parameters(sm);
+    const body_frame frame = frame_of(sm);
+    const openvdb::math::Transform::Ptr xf = index_to_file(frame);
     // A level set's values are distances in the grid's units: those of the x axis's step.
-    const auto h = static_cast<float>(std::abs(file_steps(sm)[0]));
+    const auto h = static_cast<float>(std::abs(frame.step[0]));
     const float background = surface.background() * h;
     openvdb::tools::foreach(surface.beginValueOn(), [h](const openvdb::FloatGrid::ValueOnIter& it) {
         it.setValue(*it * h);
@@ -28,6 +38,7 @@ std::string write_vdb(const std::string& path, const sampling& sm, const body_gr
     for (openvdb::FloatGrid* grid : {g.density.get(), &surface, g.count.get()}) {
         grid->setTransform(xf);
         grid->insertMeta("4d-Ansicht", openvdb::StringMetadata(note.view));
+        if (frame.cube) put_frame(*grid, frame);
         grids.push_back(grid->copy());  // shares the tree
     }
     openvdb::MetaMap meta;
@@ -38,6 +49,7 @@ std::string write_vdb(const std::string& path, const sampling& sm, const body_gr
     meta.insertMeta("4d-gehaltener-Wert", openvdb::DoubleMetadata(p.held));
     meta.insertMeta("4d-Aeusserer-Schwellwert", openvdb::Int32Metadata(sm.outskin));
     meta.insertMeta("4d-Innerer-Schwellwert", openvdb::Int32Metadata(sm.inskin));
+    if (frame.cube) put_frame(meta, frame);
     // Through a stream of our own rather than openvdb::io::File, which does not look at its
     // stream's state (OpenVDB 10): a write that fails (a full disk, the file size limit)
     // would pass for a whole file. The stream's file is the same format, without the grids'

@@ -31,7 +31,7 @@ namespace fourd {
 // One slab's share of the mesh.
 struct mesh_part {
     std::uint32_t first = 0;                           // the number of the first new vertex
-    std::vector<std::array<float, 3>> points;          // the new vertices, at the parameters
+    std::vector<std::array<float, 3>> points;          // the new vertices, in the file's frame
     std::vector<rgb8> colours;                         // theirs, where the grids have counts
     std::vector<std::array<std::uint32_t, 3>> triangles;  // counter-clockwise seen from outside
     // The vertices numbered below this appear in no later part (all but the upper seam's).
@@ -55,9 +55,10 @@ struct mesh_writer {
     std::function<void(const mesh_part&)> put;
     std::function<std::string()> end;
 };
-mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note);
-mesh_writer obj_writer(std::FILE* f, const std::string& note);
-mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note);
+// The note is the view's text; in the cube's frame the files hold its corner and side too.
+mesh_writer ply_writer(std::FILE* f, std::FILE* side, const std::string& note, const body_frame& frame);
+mesh_writer obj_writer(std::FILE* f, const std::string& note, const body_frame& frame);
+mesh_writer glb_writer(std::FILE* f, std::FILE* side, const std::string& note, const body_frame& frame);
 
 // The writers note a failed write where it happens (errno is the writing thread's): failed
 // becomes its errno (EIO if none) unless an earlier failure is noted.

@@ -1,5 +1,6 @@
 # Run by Blender (blender -b --python blender_import.py -- FILE): imports a glTF (.glb) or an
-# OpenVDB volume (.vdb) and prints what it made: a mesh's vertices and faces, a volume's grids.
+# OpenVDB volume (.vdb) and prints what it made: a mesh's vertices, faces and colours and its
+# box in Blender's world (min and max of x, y, z; z is up), a volume's grids.
 import sys
 
 import numpy
@@ -18,6 +19,8 @@ if path.endswith(".glb"):
         if o.type == "MESH":
             m = o.data
             print("mesh", o.name, len(m.vertices), len(m.polygons), len(m.color_attributes))
+            at = [o.matrix_world @ v.co for v in m.vertices]
+            print("box", *[f(p[a] for p in at) for a in range(3) for f in (min, max)])
 else:
     bpy.ops.object.volume_import(filepath=path)
     for o in bpy.context.scene.objects:

@@ -1,8 +1,8 @@
 # Reads a volume (.vti, .nrrd) or a mesh (.ply, .obj, .glb) with VTK's readers and prints
 # what the tests compare: a volume's dimensions, origin, spacing, direction and counts; a
 # mesh's points, triangles, colours, its edges that are not shared by exactly two triangles,
-# the edges that two triangles run the same way (or that no triangle runs back), and the
-# points that share their position with another.
+# the edges that two triangles run the same way (or that no triangle runs back), the points
+# that share their position with another, and the triangles without area.
 import sys
 
 import numpy
@@ -54,7 +54,7 @@ else:
     print("open_edges", e.GetOutput().GetNumberOfCells())
     polys = m.GetPolys()
     triangles = vtk_to_numpy(polys.GetConnectivityArray()).astype(numpy.int64)
-    assert polys.GetMaxCellSize() == 3 and len(triangles) == 3 * m.GetNumberOfCells()
+    assert m.GetNumberOfCells() == 0 or polys.GetMaxCellSize() == 3 and len(triangles) == 3 * m.GetNumberOfCells()
     t = triangles.reshape(-1, 3)
     n = max(m.GetNumberOfPoints(), 1)
     directed = numpy.concatenate([t[:, i] * n + t[:, (i + 1) % 3] for i in range(3)])
@@ -63,6 +63,8 @@ else:
     print("misoriented_edges", int(numpy.sum(times > 1) + numpy.sum(~back)))
     at = vtk_to_numpy(m.GetPoints().GetData()) if m.GetNumberOfPoints() else numpy.zeros((0, 3))
     print("shared_positions", len(at) - len(numpy.unique(at, axis=0)))
+    sides = numpy.cross(at[t[:, 1]] - at[t[:, 0]], at[t[:, 2]] - at[t[:, 0]]) if len(t) else numpy.zeros((0, 3))
+    print("degenerate", int(numpy.sum(numpy.all(sides == 0, axis=1))))
     if ext == "glb":  # the normals: those of the triangles around each vertex, by their area
         areas = numpy.cross(at[t[:, 1]] - at[t[:, 0]], at[t[:, 2]] - at[t[:, 0]])
         want = numpy.zeros_like(at)
