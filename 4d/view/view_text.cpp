@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "view/real_chars.hpp"
 
@@ -58,6 +59,36 @@ std::optional<double> real(std::string_view s, precision p) {
         return *f;
     }
     return number<double>(s);
+}
+
+// The code point of the UTF-8 sequence at text[at], with its length in bytes; none where
+// the bytes there are not one (a byte alone, cut short, too long a form, a surrogate).
+std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t n = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+    if (n == 0 || lead >= 0xf5 || at + n > text.size()) return std::nullopt;
+    char32_t cp = lead & (0x7f >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (byte(at + i) & 0x3f);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
+    return std::pair{cp, n};
+}
+
+// The character at text[at] as a message names it: itself where it is a printable one of
+// UTF-8, its code point where it is a control character, the byte's code otherwise.
+std::string character_at(std::string_view text, std::size_t at) {
+    const auto u = utf8_at(text, at);
+    if (!u) return "das Zeichen mit dem Code " + std::to_string(static_cast<unsigned char>(text[at]));
+    if (u->first < 0xa0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u->first));
+        return std::string("das Zeichen ") + code;
+    }
+    return "das Zeichen \"" + std::string(text.substr(at, u->second)) + "\"";
 }
 
 view_refusal refused(std::string reason) { return {std::move(reason)}; }
@@ -114,10 +145,11 @@ std::string text_of(const view& v) {
 std::variant<view, view_refusal> view_of_text(std::string_view text) {
     if (text.size() > view_text_max)
         return refused("die Ansicht ist laenger als " + std::to_string(view_text_max) + " Zeichen");
-    for (const unsigned char c : text)
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
         if ((c <= ' ' || c >= 127) && !is_space(c))
-            return refused("das Zeichen mit dem Code " + std::to_string(c) +
-                           " gehoert nicht in eine Ansicht");
+            return refused(character_at(text, at) + " gehoert nicht in eine Ansicht");
+    }
 
     std::array<std::optional<std::string_view>, view_keys.size()> values;
     bool any = false;
