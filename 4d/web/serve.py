@@ -14,7 +14,7 @@ import sys
 class Handler(http.server.SimpleHTTPRequestHandler):
     isolate = True
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript", ".svg": "image/svg+xml"}
 
     def end_headers(self):
         if self.isolate:
