@@ -8,10 +8,11 @@
 // pairs (#x=-1.5&y=-1.5&...&size=640x480). Each new view is a new entry of the browser's
 // history, so its back button (and Backspace) steps back; opening a link draws its view.
 //
-// One picture is computed at a time. A new view while one is computed stops it (the
-// worker's cancel flag in shared memory; where a slice takes too long to notice it, or
-// without shared memory, the worker is ended and a new one started), then the newest view
-// is computed. The old picture stays until the new one is complete, except the first
+// One picture is computed at a time. A new view while one is computed lets it finish when
+// it comes within the time a picture takes (a held key: a stream of pictures), and
+// otherwise stops it (the worker's cancel flag in shared memory; where a slice takes too
+// long to notice it, or without shared memory, the worker is ended and a new one started);
+// then the newest view is computed. The old picture stays until the new one is complete, except the first
 // picture, which grows slice by slice as the window's does, and pictures that take long,
 // whose growing screen is shown now and then.
 //
@@ -528,7 +529,8 @@ function showHelp(shown) {
   $('help').hidden = !shown;
   $('helpbutton').setAttribute('aria-expanded', String(shown));
   if (shown && !was) $('helpclose').focus({preventScroll: true});
-  if (!shown && was && $('help').contains(document.activeElement)) canvas.focus();
+  const focus = document.activeElement;
+  if (!shown && was && (!focus || focus === document.body || $('help').contains(focus))) canvas.focus();
 }
 
 // The canvas pixel under a point of the page.
