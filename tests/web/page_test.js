@@ -616,6 +616,8 @@ const helpWithin = (page) => page.evaluate(() => {
 test('on a phone the help fits and scrolls, and a tap, its button or Escape closes it', async () => {
   const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
   const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(isolated.url);
   await settled(page);
   for (const close of ['a tap on it', 'its button', 'Escape']) {
@@ -636,12 +638,15 @@ test('on a phone the help fits and scrolls, and a tap, its button or Escape clos
   s = await settled(page);
   assert.equal(s.current, typical);
   assert.equal(await page.getAttribute('#litbutton', 'aria-pressed'), 'false');
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('on a desktop the help fits the window; h, a click and Escape close it', async () => {
   const context = await browser.newContext({viewport: {width: 1280, height: 720}});
   const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(isolated.url);
   await settled(page);
   for (const close of ['h', 'a click on it', 'Escape']) {
@@ -654,6 +659,7 @@ test('on a desktop the help fits the window; h, a click and Escape close it', as
     // The keys go to the picture again.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas', close);
   }
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
