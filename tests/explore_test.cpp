@@ -87,14 +87,11 @@ const move_case move_cases[] = {
     {"O", move::outer_up, stride::normal, {}, {"outskin=13"}},
     {"I from 200", move::inner_up, stride::normal, {"inskin=200"}, {"inskin=220"}},
     {"i from 9", move::inner_down, stride::normal, {"inskin=9"}, {"inskin=8"}},
-    {"o from 1", move::outer_down, stride::normal, {"outskin=1"}, {"outskin=1"}},
-    {"i from -5", move::inner_down, stride::normal, {"inskin=-5"}, {"inskin=-5"}},
     {"O at the top", move::outer_up, stride::normal, {"outskin=32760"}, {"outskin=32767"}},
     // Resolution by 1.25, rounded, 2 ... 16383.
     {"[", move::coarser, stride::normal, {}, {"gr=80"}},
     {"]", move::finer, stride::normal, {}, {"gr=125"}},
     {"[ from 3", move::coarser, stride::normal, {"gr=3"}, {"gr=2"}},
-    {"[ from 2", move::coarser, stride::normal, {"gr=2"}, {"gr=2"}},
     {"] from 2", move::finer, stride::normal, {"gr=2"}, {"gr=3"}},
     {"] from -7", move::finer, stride::normal, {"gr=-7"}, {"gr=2"}},
     {"] at the top", move::finer, stride::normal, {"gr=16000"}, {"gr=16383"}},
@@ -108,6 +105,51 @@ TEST(ExploreMoves, EachKeyAsTheHelpSays) {
         EXPECT_EQ(text_of(o.v), typical_with(c.to));
         EXPECT_EQ(o.note, "");
     }
+}
+
+// A move that leaves the view as it is says so, and why where it can: a side of 0 makes
+// every step of the cube and every zoom 0.
+TEST(ExploreMoves, AMoveThatChangesNothingSaysSo) {
+    struct still_case {
+        const char* what;
+        move m;
+        stride s;
+        std::vector<std::string> from;
+        const char* note;
+    };
+    const still_case cases[] = {
+        {"o from 1", move::outer_down, stride::normal, {"outskin=1"}, "Keine Aenderung."},
+        {"i from -5", move::inner_down, stride::normal, {"inskin=-5"}, "Keine Aenderung."},
+        {"[ from 2", move::coarser, stride::normal, {"gr=2"}, "Keine Aenderung."},
+        {"] at the end", move::finer, stride::normal, {"gr=16383"}, "Keine Aenderung."},
+        {"I at the end", move::inner_up, stride::normal, {"inskin=32767"}, "Keine Aenderung."},
+        {"Page Up, side 0", move::held_up, stride::normal, {"seite=0"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+        {"Ctrl Page Down, side 0", move::held_down, stride::coarse, {"seite=0"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+        {"Right, side 0", move::x_up, stride::normal, {"seite=0"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+        {"End, side 0, double", move::z_down, stride::fine, {"seite=0", "precision=double"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+        {"+, side 0", move::zoom_in, stride::normal, {"seite=0"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+        {"-, side 0", move::zoom_out, stride::normal, {"seite=0"},
+         "Keine Aenderung: die Seitenlaenge ist 0."},
+    };
+    for (const still_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const view from = parsed(typical_with(c.from));
+        const outcome o = apply(from, c.m, c.s);
+        EXPECT_FALSE(o.accepted);
+        EXPECT_EQ(o.v, from);
+        EXPECT_EQ(o.note, c.note);
+    }
+    const view zero = parsed(typical_with({"seite=0"}));
+    EXPECT_EQ(on_canvas(typical_view(), {640, 480}).note, "Keine Aenderung.");
+    // Other settings still change such a view; the first picture says why the cube stays.
+    EXPECT_TRUE(apply(zero, move::next_set).accepted);
+    EXPECT_EQ(standstill(zero), "Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht.");
+    EXPECT_EQ(standstill(typical_view()), "");
 }
 
 TEST(ExploreMoves, FlippingTwiceAndZoomingInAndOutGoBack) {

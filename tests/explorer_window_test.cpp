@@ -348,6 +348,30 @@ TEST(Explorer, ABurstOfFiftyKeysEndsWithThePictureOfTheLastView) {
     EXPECT_EQ(s.shows(v), "");
 }
 
+// A side of 0 makes every step of the cube and every zoom 0: the window says so from the
+// start and after each such key, in the title and on standard error, and the view stays.
+TEST(Explorer, ASideOfZeroSaysWhyTheKeysChangeNothing) {
+    const std::string zero = with(start_view, {"seite=0"});
+    FOURD_SESSION(s, zero);
+    const std::string essentials =
+        "4D-Mandelbrot-Menge: bi = 0, Seite 0, Schwellwerte 20/12, Aufloesung 60, minus - ";
+    EXPECT_EQ(s.titled(essentials + "Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht"),
+              essentials + "Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht");
+    s.key(XK_Left);
+    EXPECT_EQ(s.titled(essentials + "Keine Aenderung: die Seitenlaenge ist 0"),
+              essentials + "Keine Aenderung: die Seitenlaenge ist 0");
+    for (const KeySym k : {XK_Page_Up, XK_plus}) s.key(k);
+    EXPECT_EQ(s.printed(), zero);
+    const std::string err = s.p().result().err;
+    EXPECT_NE(err.find("4d: Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht.\n"),
+              std::string::npos) << err;
+    std::size_t said = 0;
+    for (std::size_t at = 0; (at = err.find("4d: Keine Aenderung: die Seitenlaenge ist 0.\n", at)) !=
+                             std::string::npos; ++at)
+        ++said;
+    EXPECT_EQ(said, 3u) << err;
+}
+
 // Every voxel solid and running to 32766 passes on a large canvas takes minutes even on
 // many cores; with the outer threshold above the inner one nothing is solid, and the first
 // picture is there at once. o then lowers the outer threshold below the inner one.

@@ -251,7 +251,19 @@ TEST(ViewText, Refusals) {
          "x braucht " + single + ", nicht \"" + std::string(40, '1') + "...\""},
         {typical + std::string(4096, ' '), "die Ansicht ist laenger als 4096 Zeichen"},
         {typical + std::string(1, '\0'), "das Zeichen mit dem Code 0 gehoert nicht in eine Ansicht"},
-        {typical + "\xc3\xa4", "das Zeichen mit dem Code 195 gehoert nicht in eine Ansicht"},
+        // A character of UTF-8 by itself; bytes that are none by their codes.
+        {typical + " \xc3\xa4", "das Zeichen \"\xc3\xa4\" gehoert nicht in eine Ansicht"},
+        {with("size", "size=640\xc3\x97" "480"), "das Zeichen \"\xc3\x97\" gehoert nicht in eine Ansicht"},
+        {with("x", "x=\xd9\xa3"), "das Zeichen \"\xd9\xa3\" gehoert nicht in eine Ansicht"},
+        {typical + " \xf0\x9f\x98\x80", "das Zeichen \"\xf0\x9f\x98\x80\" gehoert nicht in eine Ansicht"},
+        {typical + " \xc2\x85", "das Zeichen U+0085 gehoert nicht in eine Ansicht"},
+        {typical + " \xa4", "das Zeichen mit dem Code 164 gehoert nicht in eine Ansicht"},
+        {typical + " \xc3", "das Zeichen mit dem Code 195 gehoert nicht in eine Ansicht"},
+        {typical + " \xc3\x28", "das Zeichen mit dem Code 195 gehoert nicht in eine Ansicht"},
+        {typical + " \xc0\xaf", "das Zeichen mit dem Code 192 gehoert nicht in eine Ansicht"},
+        {typical + " \xe0\x80\xaf", "das Zeichen mit dem Code 224 gehoert nicht in eine Ansicht"},
+        {typical + " \xed\xa0\x80", "das Zeichen mit dem Code 237 gehoert nicht in eine Ansicht"},
+        {typical + " \xf4\x90\x80\x80", "das Zeichen mit dem Code 244 gehoert nicht in eine Ansicht"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));

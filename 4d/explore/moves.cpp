@@ -52,6 +52,10 @@ outcome settled(const view& before, view made, bool asked_for_fix13 = false) {
             made = singles;
         }
     }
+    if (made == before) {
+        return {false, before,
+                before.e.fseite == 0 ? "Keine Aenderung: die Seitenlaenge ist 0." : "Keine Aenderung."};
+    }
     const auto sm = make_sampling(made);
     if (const auto* r = std::get_if<refusal>(&sm)) return {false, before, r->message + " Die Ansicht bleibt."};
     o.accepted = true;
@@ -101,6 +105,11 @@ std::array<double, 4> centre_point(const view& v) {
 }
 
 }  // namespace
+
+std::string standstill(const view& v) {
+    if (v.e.fseite != 0) return {};
+    return "Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht.";
+}
 
 std::array<double, 3> centre_of(const view& v) {
     const auto o = orientations(v);

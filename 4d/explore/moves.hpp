@@ -8,6 +8,8 @@
 // unless the fixed-point step of the new view would be 0 while the old one was not (a
 // zoom far in): then the view moves on in double precision, and the outcome says so.
 // A view that cannot be computed (make_sampling refuses it) is refused; the old one stays.
+// A move that leaves the view as it is (a threshold at its end, a side of 0) is refused
+// too, and the outcome says so.
 #pragma once
 
 #include <array>
@@ -45,6 +47,10 @@ struct outcome {
 };
 
 outcome apply(const view& v, move m, stride s = stride::normal);
+
+// Why the cube's moves and zooms cannot change a view, for when it is first shown: a side
+// of 0 (every step is a part of it); "" for any other view.
+std::string standstill(const view& v);
 
 // Halves (in) or doubles the side about a point (ar, ai, br, bi): the point keeps its place
 // in the cube. The held coordinate stays.

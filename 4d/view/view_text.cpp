@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "view/real_chars.hpp"
 
@@ -60,6 +61,36 @@ std::optional<double> real(std::string_view s, precision p) {
     return number<double>(s);
 }
 
+// The code point of the UTF-8 sequence at text[at], with its length in bytes; none where
+// the bytes there are not one (a byte alone, cut short, too long a form, a surrogate).
+std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t n = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+    if (n == 0 || lead >= 0xf5 || at + n > text.size()) return std::nullopt;
+    char32_t cp = lead & (0x7f >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (byte(at + i) & 0x3f);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
+    return std::pair{cp, n};
+}
+
+// The character at text[at] as a message names it: itself where it is a printable one of
+// UTF-8, its code point where it is a control character, the byte's code otherwise.
+std::string character_at(std::string_view text, std::size_t at) {
+    const auto u = utf8_at(text, at);
+    if (!u) return "das Zeichen mit dem Code " + std::to_string(static_cast<unsigned char>(text[at]));
+    if (u->first < 0xa0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u->first));
+        return std::string("das Zeichen ") + code;
+    }
+    return "das Zeichen \"" + std::string(text.substr(at, u->second)) + "\"";
+}
+
 view_refusal refused(std::string reason) { return {std::move(reason)}; }
 
 template <class T>
@@ -69,6 +100,28 @@ std::string whole_range() {
 }
 
 }  // namespace
+
+std::string wanted_by(std::size_t key, precision p) {
+    switch (key) {
+        case set_key: return std::string(set_values);
+        case axes_key: return std::string(axes_values);
+        case precision_key: return std::string(precision_values);
+        case size_key: return std::string(size_values);
+        case turn_key: return std::string(turn_values);
+        case lens_key: return std::string(lens_values);
+        case colour_key: return std::string(colour_values);
+        case background_key: return std::string(background_values);
+        case palette_key:
+            return "2 bis " + std::to_string(palette_colours_max) + " Farben in der Form RRGGBB,RRGGBB";
+        default: break;
+    }
+    if (key < 5)
+        return p == precision::fix13 ? "eine Dezimalzahl im Zahlenbereich einfacher Genauigkeit"
+                                     : "eine Dezimalzahl im Zahlenbereich doppelter Genauigkeit";
+    if (key < 8) return whole_range<std::int32_t>();
+    if (key < entry_count) return whole_range<std::int16_t>();
+    return {};
+}
 
 std::string text_of(const view& v) {
     std::string s;
@@ -114,10 +167,11 @@ std::string text_of(const view& v) {
 std::variant<view, view_refusal> view_of_text(std::string_view text) {
     if (text.size() > view_text_max)
         return refused("die Ansicht ist laenger als " + std::to_string(view_text_max) + " Zeichen");
-    for (const unsigned char c : text)
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
         if ((c <= ' ' || c >= 127) && !is_space(c))
-            return refused("das Zeichen mit dem Code " + std::to_string(c) +
-                           " gehoert nicht in eine Ansicht");
+            return refused(character_at(text, at) + " gehoert nicht in eine Ansicht");
+    }
 
     std::array<std::optional<std::string_view>, view_keys.size()> values;
     bool any = false;
@@ -146,29 +200,29 @@ std::variant<view, view_refusal> view_of_text(std::string_view text) {
         if (!values[k]) return refused(std::string(view_keys[k]) + " fehlt");
 
     view v;
-    auto bad = [&](std::size_t k, const std::string& wants) {
-        return refused(std::string(view_keys[k]) + " braucht " + wants + ", nicht " +
+    auto bad = [&](std::size_t k) {
+        return refused(std::string(view_keys[k]) + " braucht " + wanted_by(k, v.numbers) + ", nicht " +
                        shown(*values[k]));
     };
     // The settings first: the precision decides how the reals are read.
     if (const auto& s = values[precision_key]) {
         const auto p = precision_named(*s);
-        if (!p) return bad(precision_key, std::string(precision_values));
+        if (!p) return bad(precision_key);
         v.numbers = *p;
     }
     if (const auto& s = values[set_key]) {
         const auto c = set_named(*s);
-        if (!c) return bad(set_key, std::string(set_values));
+        if (!c) return bad(set_key);
         v.set = *c;
     }
     if (const auto& s = values[axes_key]) {
         const auto a = axes_named(*s);
-        if (!a) return bad(axes_key, std::string(axes_values));
+        if (!a) return bad(axes_key);
         v.axes = *a;
     }
     if (const auto& s = values[size_key]) {
         const auto c = canvas_named(*s);
-        if (!c) return bad(size_key, std::string(size_values));
+        if (!c) return bad(size_key);
         v.size = *c;
     }
 
@@ -176,30 +230,29 @@ std::variant<view, view_refusal> view_of_text(std::string_view text) {
         if (values[k]) v.lit.emplace();
     if (const auto& s = values[turn_key]) {
         const auto t = turn_named(*s);
-        if (!t) return bad(turn_key, std::string(turn_values));
+        if (!t) return bad(turn_key);
         v.lit->yaw = (*t)[0];
         v.lit->pitch = (*t)[1];
     }
     if (const auto& s = values[lens_key]) {
         const auto l = lens_named(*s);
-        if (!l) return bad(lens_key, std::string(lens_values));
+        if (!l) return bad(lens_key);
         v.lit->lens = *l;
     }
     if (const auto& s = values[colour_key]) {
         const auto c = colour_named(*s);
-        if (!c) return bad(colour_key, std::string(colour_values));
+        if (!c) return bad(colour_key);
         v.lit->colour = *c;
     }
     if (const auto& s = values[background_key]) {
         if (*s != "gradient" && *s != "transparent")
-            return bad(background_key, std::string(background_values));
+            return bad(background_key);
         v.lit->transparent = *s == "transparent";
     }
     if (const auto& s = values[palette_key]) {
         auto p = palette_named(*s);
         if (!p)
-            return bad(palette_key, "2 bis " + std::to_string(palette_colours_max) +
-                                        " Farben in der Form RRGGBB,RRGGBB");
+            return bad(palette_key);
         v.lit->palette = std::move(*p);
     }
 
@@ -207,21 +260,19 @@ std::variant<view, view_refusal> view_of_text(std::string_view text) {
     for (std::size_t k = 0; k < 5; ++k) {
         const auto r = real(*values[k], v.numbers);
         if (!r)
-            return bad(k, v.numbers == precision::fix13
-                              ? "eine Dezimalzahl im Zahlenbereich einfacher Genauigkeit"
-                              : "eine Dezimalzahl im Zahlenbereich doppelter Genauigkeit");
+            return bad(k);
         *reals[k] = *r;
     }
     std::int32_t* longs[] = {&v.e.orx, &v.e.ory, &v.e.orz};
     for (std::size_t k = 5; k < 8; ++k) {
         const auto n = number<std::int32_t>(*values[k]);
-        if (!n) return bad(k, whole_range<std::int32_t>());
+        if (!n) return bad(k);
         *longs[k - 5] = *n;
     }
     std::int16_t* ints[] = {&v.e.inskin, &v.e.outskin, &v.e.gr};
     for (std::size_t k = 8; k < entry_count; ++k) {
         const auto n = number<std::int16_t>(*values[k]);
-        if (!n) return bad(k, whole_range<std::int16_t>());
+        if (!n) return bad(k);
         *ints[k - 8] = *n;
     }
     return v;

@@ -35,6 +35,10 @@ inline constexpr std::array<std::string_view, entry_count + 9> view_keys = {
     "inskin", "outskin", "gr", "set", "axes", "precision", "size",
     "turn", "lens", "colour", "background", "palette"};
 
+// What the value of view_keys[key] takes, for messages ("eine Dezimalzahl ..."; "" beyond
+// the keys): the reals as read in precision p.
+std::string wanted_by(std::size_t key, precision p);
+
 // With precision fix13 the reals must be single-precision values (as every view made by
 // the dialog, view_of_text or with_precision has them).
 std::string text_of(const view& v);

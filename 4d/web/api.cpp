@@ -172,6 +172,19 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_refusal(const char* text, int length) {
     return give(std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "");
 }
 
+// What the value of the view's key k (view/view_text.hpp, by its place) takes, read in
+// double precision (in_double = 1) or fixed point: for the panel's messages.
+EMSCRIPTEN_KEEPALIVE const char* fourd_wanted_by(int k, int in_double) {
+    if (k < 0) return give("");
+    return give(wanted_by(static_cast<std::size_t>(k), in_double ? precision::ieee_double : precision::fix13));
+}
+
+// Why the cube's moves cannot change the view of the text (a side of 0), or "".
+EMSCRIPTEN_KEEPALIVE const char* fourd_standstill(const char* text, int length) {
+    const auto v = view_of(text, length);
+    return give(std::holds_alternative<view>(v) ? standstill(std::get<view>(v)) : "");
+}
+
 EMSCRIPTEN_KEEPALIVE const char* fourd_title(const char* text, int length, const char* note) {
     const auto v = view_of(text, length);
     if (!std::holds_alternative<view>(v)) return give(std::string(program_title));

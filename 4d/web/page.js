@@ -8,10 +8,11 @@
 // pairs (#x=-1.5&y=-1.5&...&size=640x480). Each new view is a new entry of the browser's
 // history, so its back button (and Backspace) steps back; opening a link draws its view.
 //
-// One picture is computed at a time. A new view while one is computed stops it (the
-// worker's cancel flag in shared memory; where a slice takes too long to notice it, or
-// without shared memory, the worker is ended and a new one started), then the newest view
-// is computed. The old picture stays until the new one is complete, except the first
+// One picture is computed at a time. A new view while one is computed lets it finish when
+// it comes within the time a picture takes (a held key: a stream of pictures), and
+// otherwise stops it (the worker's cancel flag in shared memory; where a slice takes too
+// long to notice it, or without shared memory, the worker is ended and a new one started);
+// then the newest view is computed. The old picture stays until the new one is complete, except the first
 // picture, which grows slice by slice as the window's does, and pictures that take long,
 // whose growing screen is shown now and then.
 //
@@ -85,6 +86,8 @@ const core = {
   switchLight: (t, last) => outcome(withText(t, (p, n) => withText(last, (q, m) =>
                                 Module._fourd_switch_light(p, n, q, m)))),
   turn: (t, dx, dy) => outcome(withText(t, (p, n) => Module._fourd_turn(p, n, dx, dy))),
+  wantedBy: (k, inDouble) => str(Module._fourd_wanted_by(k, inDouble ? 1 : 0)),
+  standstill: (t) => withText(t, (p, n) => str(Module._fourd_standstill(p, n))),
 };
 function outcome(p) {
   const [accepted, text, note] = str(p).split('\t');
@@ -121,7 +124,7 @@ function fromAddress() {
     warn('');
     // A link opened, or an address typed in: a step back may lead out of the page.
     if (!history.state) history.replaceState({n: state.started ? 1 : 0}, '', fragmentOf(a.text));
-    show(a.text, '');
+    show(a.text, core.standstill(a.text));  // a view the keys cannot move says so
   }
 }
 
@@ -162,6 +165,7 @@ function say(note) {
 
 function update() {
   document.title = core.title(state.current, state.note);
+  $('litbutton').setAttribute('aria-pressed', String(isLit(state.current)));
   const busy = state.current !== state.shown;
   $('status').textContent = busy ? (state.note ? state.note + ' ' : '') + 'Das Bild wird berechnet ...'
                                  : state.note || 'h zeigt die Tasten. Die Adresse ist die Ansicht: ' +
@@ -234,7 +238,7 @@ const pictures = {
       }
       // A quick picture of a turn is left to finish, then the newest turn is drawn: so the
       // body follows a drag that moves faster than its pictures.
-      if (!(coarse && this.computing.coarse)) this.stop();
+      if (!(coarse && this.computing.coarse) && !this.finishing(text)) this.stop();
       // Back to the view shown: its picture at once, not when the worker has stopped (no
       // later part of the growing one is painted while another view is wanted).
       if (text === state.shown && this.computing.painted) {
@@ -244,6 +248,16 @@ const pictures = {
       return;
     }
     this.next();
+  },
+
+  // Whether the picture in hand is finished before the newest view is drawn: when the new
+  // view comes within the time a picture takes (a held key), so that a stream of keys
+  // shows a stream of pictures rather than stopping each before it is complete. A picture
+  // that takes far longer than the last, or a step back to the view shown, is stopped.
+  finishing(text) {
+    const job = this.computing;
+    if (job.coarse || text === state.shown || !(state.lastWallMs > 0)) return false;
+    return performance.now() - job.asked < 2 * state.lastWallMs;
   },
 
   stop() {
@@ -453,7 +467,16 @@ const letters = {
 };
 
 function onKey(e) {
-  if (e.target.closest && e.target.closest('input, select')) return;  // typing into the panel
+  if (e.target.closest && e.target.closest('input, select')) {  // typing into the panel
+    if (e.key === 'Escape') {
+      // The field's typing undone (no change to draw when it loses the focus), the keys
+      // to the picture again.
+      fillPanel(state.current);
+      canvas.focus();
+      e.preventDefault();
+    }
+    return;
+  }
   if (e.altKey || e.metaKey) return;
   if (stepping.on) {
     if (e.ctrlKey && !keyMove(e)) return;  // the browser's own keys
@@ -474,8 +497,7 @@ function onKey(e) {
   } else if (e.key in letters) {
     take(core.move(state.current, letters[e.key], stride.normal));
   } else if (e.key === 'l') {
-    if (isLit(state.current)) state.lastLit = state.current;
-    take(core.switchLight(state.current, state.lastLit));
+    switchLight();
   } else if (e.key === 's') {
     save();
   } else if (e.key === 'p') {
@@ -491,9 +513,24 @@ function onKey(e) {
   e.preventDefault();
 }
 
+function switchLight() {
+  if (isLit(state.current)) state.lastLit = state.current;
+  take(core.switchLight(state.current, state.lastLit));
+}
+
 function toggleHelp() {
-  state.helpShown = !state.helpShown;
-  $('help').hidden = !state.helpShown;
+  showHelp(!state.helpShown);
+}
+
+// The help over the page; closed, the keys go to the picture again.
+function showHelp(shown) {
+  const was = state.helpShown;
+  state.helpShown = shown;
+  $('help').hidden = !shown;
+  $('helpbutton').setAttribute('aria-expanded', String(shown));
+  if (shown && !was) $('helpclose').focus({preventScroll: true});
+  const focus = document.activeElement;
+  if (!shown && was && (!focus || focus === document.body || $('help').contains(focus))) canvas.focus();
 }
 
 // The canvas pixel under a point of the page.
@@ -649,14 +686,45 @@ function fillPanel(text) {
   $('refusal').hidden = true;
 }
 
+// The panel's fields, in the order of the view's keys (view/view_text.hpp).
+const panelKeys = [...keys, 'set', 'axes', 'precision', 'size'];
+
+// A field's name, as its label shows it.
+const labelOf = (k) => $('values').elements[k].closest('label').firstChild.textContent.trim();
+
+// A value as a message quotes it, as the core does: at most 40 characters.
+const quoted = (v) => '"' + (v.length > 40 ? v.slice(0, 40) + '...' : v) + '"';
+
+// The text of a view with the panel's values; the camera and the light of a lit view stay.
+function panelText(values) {
+  const rest = Object.entries(pairsOf(state.current)).filter(([k]) => !panelKeys.includes(k));
+  return [...panelKeys.map((k, i) => k + '=' + values[i]), ...rest.map(([k, v]) => k + '=' + v)].join(' ');
+}
+
+// Why the panel's values make no view, in the terms of its fields, or ''.
+function panelRefusal(values) {
+  const inDouble = values[panelKeys.indexOf('precision')] === 'double';
+  // A field holds one value: white space in it would end its pair and begin others.
+  const i = values.findIndex((v) => v === '' || /\s/.test(v));
+  if (i >= 0) return labelOf(panelKeys[i]) + ' braucht ' + core.wantedBy(i, inDouble) + ', nicht ' + quoted(values[i]);
+  const why = core.refusal(panelText(values));
+  if (!why) return '';
+  // The field that makes it none by itself, in the view shown in the panel before.
+  const before = pairsOf(state.current);
+  for (const [j, k] of panelKeys.entries()) {
+    if (values[j] === before[k]) continue;
+    const alone = core.refusal(panelText(panelKeys.map((key, n) => (n === j ? values[j] : before[key]))));
+    if (!alone) continue;
+    return alone.startsWith(k + ' ') ? labelOf(k) + alone.slice(k.length) : labelOf(k) + ': ' + alone;
+  }
+  return why;
+}
+
 function fromPanel() {
   const form = $('values').elements;
-  const panel = [...keys, 'set', 'axes', 'precision', 'size'];
-  // The camera and the light of a lit view stay as they are.
-  const rest = Object.entries(pairsOf(state.current)).filter(([k]) => !panel.includes(k));
-  const text = [...panel.map((k) => k + '=' + form[k].value.trim()), ...rest.map(([k, v]) => k + '=' + v)]
-                   .join(' ');
-  const why = core.refusal(text);
+  const values = panelKeys.map((k) => form[k].value.trim());
+  const text = panelText(values);
+  const why = panelRefusal(values);
   if (why) {
     $('refusal').textContent = 'Diese Werte ergeben keine Ansicht: ' + why + '.';
     $('refusal').hidden = false;
@@ -684,13 +752,17 @@ function begin() {
   canvas.addEventListener('pointerup', onPointerUp);
   canvas.addEventListener('pointercancel', onPointerUp);
   $('helpbutton').addEventListener('click', toggleHelp);
+  $('helpclose').addEventListener('click', () => showHelp(false));
+  // A tap or click on the help closes it, unless it selected some of its text.
+  $('help').addEventListener('click', () => { if (String(getSelection()) === '') showHelp(false); });
+  $('litbutton').addEventListener('click', switchLight);
   $('savebutton').addEventListener('click', save);
   addEventListener('popstate', onPopState);
   addEventListener('hashchange', () => { if (!history.state) fromAddress(); });
   pictures.start();
   fromAddress();
   state.started = true;
-  canvas.focus();
+  canvas.focus({focusVisible: false});
 }
 
 // What tests and benchmarks read of the page.

@@ -23,6 +23,7 @@ import urllib.parse
 FILES = [
     ("index.html", "text/html"),
     ("page.css", "text/css"),
+    ("icon.svg", "image/svg+xml"),
     ("memory.js", "text/javascript"),
     ("page.js", "text/javascript"),
     ("worker.js", "text/javascript"),

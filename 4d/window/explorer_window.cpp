@@ -58,6 +58,8 @@ public:
         // A lit view's first picture grew classic in the window; the lit one follows.
         shown_.lit.reset();
         if (first.lit) last_lit_ = *first.lit;
+        // A view the moves cannot change says so from the start.
+        if (const std::string why = standstill(first); !why.empty()) note(why, true);
     }
 
     int run() {
@@ -67,6 +69,7 @@ public:
                          "das Fenster.\n";
         sdl_.StartTextInput();
         if (current_ != shown_) ask();
+        if (changed_) w_.set_title(title_ = title_of(current_, note_));
         SDL_Event e;
         while (sdl_.WaitEvent(&e)) {
             // All events that are there, then the newest view: a burst of keys makes one

@@ -598,3 +598,161 @@ test('a growing picture stopped by going back leaves the last complete picture o
   assert.ok(await canvasData(page) === before, 'the last complete picture again');
   await page.close();
 });
+
+// --- the page as people use it: a phone, the help, held keys, the fields, a side of 0 -----
+
+const helpShown = (page) => page.evaluate(() => !document.getElementById('help').hidden);
+// Whether the help lies within the window, and its last paragraph once scrolled to the end.
+const helpWithin = (page) => page.evaluate(() => {
+  const help = document.getElementById('help');
+  const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+  const whole = inside(help.getBoundingClientRect());
+  help.scrollTop = help.scrollHeight;
+  const last = inside(help.querySelector('p:last-of-type').getBoundingClientRect());
+  help.scrollTop = 0;
+  return {whole, last};
+});
+
+test('on a phone the help fits and scrolls, and a tap, its button or Escape closes it', async () => {
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(isolated.url);
+  await settled(page);
+  for (const close of ['a tap on it', 'its button', 'Escape']) {
+    await page.tap('#helpbutton');
+    assert.ok(await helpShown(page), close);
+    assert.deepEqual(await helpWithin(page), {whole: true, last: true}, close);
+    if (close === 'a tap on it') await page.tap('#help', {position: {x: 120, y: 300}});
+    else if (close === 'its button') await page.tap('#helpclose');
+    else await page.keyboard.press('Escape');
+    assert.equal(await helpShown(page), false, close);
+  }
+  // The lit picture by a tap, and back.
+  await page.tap('#litbutton');
+  let s = await settled(page);
+  assert.equal(s.current, litOf(typical));
+  assert.equal(await page.getAttribute('#litbutton', 'aria-pressed'), 'true');
+  await page.tap('#litbutton');
+  s = await settled(page);
+  assert.equal(s.current, typical);
+  assert.equal(await page.getAttribute('#litbutton', 'aria-pressed'), 'false');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('on a desktop the help fits the window; h, a click and Escape close it', async () => {
+  const context = await browser.newContext({viewport: {width: 1280, height: 720}});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(isolated.url);
+  await settled(page);
+  for (const close of ['h', 'a click on it', 'Escape']) {
+    await page.keyboard.press('h');
+    assert.ok(await helpShown(page), close);
+    assert.deepEqual(await helpWithin(page), {whole: true, last: true}, close);
+    if (close === 'a click on it') await page.click('#help', {position: {x: 300, y: 200}});
+    else await page.keyboard.press(close);
+    assert.equal(await helpShown(page), false, close);
+    // The keys go to the picture again.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas', close);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a held key shows pictures while it is held, and the last view when let go', async () => {
+  // On one thread: a picture takes longer than the keys of the browser are apart.
+  const page = await openPage('?threads=1' + fragmentOf(withPairs(typical, {gr: 350})));
+  await page.keyboard.press('PageUp');
+  const first = await settled(page);
+  // Keys a quarter of a picture's time apart: each comes before the picture in hand is done.
+  const gap = Math.max(20, Math.ceil(first.lastWallMs / 4));
+  for (let i = 0; i < 24; ++i) {
+    await page.keyboard.down('PageUp');
+    await page.waitForTimeout(gap);
+  }
+  const held = (await page.evaluate(() => fourd.state())).pictures - first.pictures;
+  await page.keyboard.up('PageUp');
+  assert.ok(held >= 2, `${held} pictures while the key was held, ${gap} ms apart`);
+  const s = await settled(page);
+  assert.equal(pairsOf(s.current).w, String(25 * 3 / 64));
+  assert.equal(s.shown, s.current);
+  await page.close();
+});
+
+test('a field holds one value; what is wrong is said in its terms, a character as itself', async () => {
+  const page = await openPage('');
+  const cases = [
+    ['x', '-1.5 turn=10,20 lens=ortho colour=count background=gradient',
+     'x-Ecke braucht eine Dezimalzahl im Zahlenbereich einfacher Genauigkeit, nicht ' +
+     '"-1.5 turn=10,20 lens=ortho colour=count ..."'],
+    ['size', '640 x 480', 'Bildgroesse braucht Breite und Hoehe von 16 bis 8192 in der Form 640x480, nicht "640 x 480"'],
+    ['size', '640×480', 'Bildgroesse: das Zeichen "×" gehoert nicht in eine Ansicht'],
+    ['seite', '٣', 'Seitenlaenge: das Zeichen "٣" gehoert nicht in eine Ansicht'],
+    ['gr', 'viel', 'Aufloesung braucht eine ganze Zahl von -32768 bis 32767, nicht "viel"'],
+    ['gr', '', 'Aufloesung braucht eine ganze Zahl von -32768 bis 32767, nicht ""'],
+  ];
+  for (const [field, value, why] of cases) {
+    await page.fill(`input[name=${field}]`, value);
+    await page.press(`input[name=${field}]`, 'Enter');
+    assert.equal(await page.textContent('#refusal'), `Diese Werte ergeben keine Ansicht: ${why}.`, value);
+    assert.equal((await page.evaluate(() => fourd.state())).current, typical, value);
+    // Escape undoes the typing and gives the keys to the picture, its focus shown.
+    await page.press(`input[name=${field}]`, 'Escape');
+    assert.equal(await page.inputValue(`input[name=${field}]`), pairsOf(typical)[field], value);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas', value);
+  }
+  assert.notEqual(await page.$eval('#canvas', (c) => getComputedStyle(c).outlineStyle), 'none');
+  await page.keyboard.press('m');
+  assert.equal(pairsOf((await settled(page)).current).set, 'plus');
+  assert.equal((await page.evaluate(() => fourd.state())).lastKind, 'classic');
+  await page.close();
+});
+
+test('a side of 0 says why the steps and zooms change nothing; other keys still do', async () => {
+  const zero = withPairs(typical, {seite: 0});
+  const page = await openPage(fragmentOf(zero));
+  let s = await page.evaluate(() => fourd.state());
+  assert.equal(s.note, 'Die Seitenlaenge ist 0: Schritte und Zoom aendern die Ansicht nicht.');
+  assert.equal(await page.textContent('#status'), s.note);
+  for (const key of ['PageUp', 'ArrowRight', 'Home', '+', '-']) {
+    await page.keyboard.press(key);
+    s = await page.evaluate(() => fourd.state());
+    assert.equal(s.note, 'Keine Aenderung: die Seitenlaenge ist 0.', key);
+    assert.equal(s.current, zero, key);
+    assert.equal(await page.textContent('#status'), s.note, key);
+    assert.match(await page.title(), / - Keine Aenderung: die Seitenlaenge ist 0$/, key);
+  }
+  await page.keyboard.press('m');
+  assert.equal((await settled(page)).current, withPairs(zero, {set: 'plus'}));
+  await page.close();
+});
+
+test('the page loads without a failed request, with its icon; the canvas is an image with visible focus', async () => {
+  const page = await browser.newPage();
+  const failed = [];
+  page.on('response', (r) => { if (r.status() >= 400) failed.push(r.status() + ' ' + r.url()); });
+  page.on('console', (m) => { if (m.type() === 'error') failed.push(m.text()); });
+  await page.goto(isolated.url);
+  await settled(page);
+  assert.deepEqual(failed, []);
+  const icon = await page.evaluate(async () => {
+    const r = await fetch(document.querySelector('link[rel=icon]').href);
+    return [r.status, r.headers.get('content-type')];
+  });
+  assert.deepEqual(icon, [200, 'image/svg+xml']);
+  // The canvas in the browser's accessibility tree: an image named by its label.
+  const cdp = await page.context().newCDPSession(page);
+  const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+  assert.ok(nodes.some((n) => n.role && n.role.value === 'image' && n.name && n.name.value === 'Bild'),
+            'an image named "Bild"');
+  // Focus by the keyboard shows on the canvas.
+  await page.focus('input[name=x]');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+  assert.notEqual(await page.$eval('#canvas', (c) => getComputedStyle(c).outlineStyle), 'none');
+  await page.close();
+});
