@@ -202,6 +202,7 @@ int animate(const options& o, const animation_job& job, const view& first) {
             const sampling sm = std::get<sampling>(make_sampling(v));
             export_plan files;
             files.tell = [&](const std::string& line) { says.tell(line); };
+            files.hollow_told = o.pattern && !lit && no_voxel_can_be_solid(sm.inskin, sm.outskin);
             if (v.lit) files.palette = v.lit->palette;
             for (const auto& [p, mesh, goes] : {std::tuple{&o.volume_pattern, false, &files.volume},
                                                 std::tuple{&o.mesh_pattern, true, &files.mesh}}) {

@@ -214,7 +214,10 @@ int run(int argc, char** argv) {
 
     // The body to files, and the picture, if one is asked for, from the same counts.
     if (body_wanted) {
-        if (target) tell_if_black(sm);
+        if (target) {
+            tell_if_black(sm);
+            body_files.hollow_told = no_voxel_can_be_solid(sm.inskin, sm.outskin);
+        }
         return write_body(opts, v, sm, team, body_files, target);
     }
 

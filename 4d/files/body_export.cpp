@@ -76,7 +76,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     if (!complete) return {};  // stopped: the files beside the targets go
     // Once every file is written.
     const auto written = [&]() -> std::string {
-        if (solid) return {};
+        if (solid || plan.hollow_told) return {};
         if (plan.tell) {
             plan.tell(empty_body_text);
         } else {

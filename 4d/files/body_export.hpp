@@ -35,6 +35,9 @@ struct export_plan {
     std::vector<rgb8> palette;  // the mesh's colours, as the lit picture's; empty: the program's own
     // Tells a line that is no failure (the body is empty); none: the line on standard error.
     std::function<void(const std::string&)> tell;
+    // The picture drawn beside the files has said already that its thresholds leave every
+    // voxel hollow: the empty body is not told a second time.
+    bool hollow_told = false;
 };
 
 // The line told when no voxel is solid: the files are written, with nothing in them.
