@@ -154,7 +154,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
 
     // The bodies, and the pictures from the same counts, frame after frame on one team.
     if (o.volume_pattern || o.mesh_pattern) {
-        keep_on_file_size_limit();
         reporter says(total);
         workers team(o.reference ? 1 : o.threads);
         for (int k = plan.first; k <= plan.last; ++k) {
@@ -201,7 +200,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
     // the schedule counts them 0, 1, ... and todo names their frames. An interruption says
     // which are complete and how to make the rest.
     if (o.pattern) {
-        keep_on_file_size_limit();
         const frame_complete complete = png_frame_complete;
         std::vector<int> todo;
         unfinished_frames kept(plan.first, plan.last);
@@ -256,7 +254,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
 
     // One GIF, the frames in order.
     if (job.gif) {
-        keep_on_file_size_limit();
         reporter says(total);
         gif_file gif(*job.gif, gif_file::delay_of(fps));
         plan.in_order = true;

@@ -28,7 +28,6 @@ int animate_lit(const options& o, const animation& a, const std::optional<png_ta
         return 2;
     }
     const int first = o.first_frame.value_or(0), last = o.last_frame.value_or(a.frames - 1);
-    keep_on_file_size_limit();
     workers team(o.threads);
     std::optional<rgb_gif> film;
     if (gif) film.emplace(*gif, (100 + o.fps.value_or(fps_default) / 2) / o.fps.value_or(fps_default));

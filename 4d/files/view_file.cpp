@@ -1,6 +1,5 @@
 #include "files/view_file.hpp"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "files/open_to_read.hpp"
 #include "files/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
@@ -85,12 +85,30 @@ void on_read(png_structp png, png_bytep out, std::size_t n) {
     }
 }
 
-void keep(found_text& t, const png_text& chunk) {
+// The text whole, as long as the chunk says: a NUL within it stays, for the refusal.
+void keep(found_text& t, const char* text, std::size_t length) {
     ++t.count;
-    const char* text = chunk.text ? chunk.text : "";
-    t.length = strnlen(text, picture_chunk_max);
+    t.length = std::min(length, picture_chunk_max);
     std::memcpy(t.text, text, t.length);
     t.text[t.length] = '\0';
+}
+
+found_text* kept_for(png_findings& found, const char* key, std::size_t key_length) {
+    const std::string_view k(key, key_length);
+    if (k == "4d-Ansicht") return &found.view;
+    if (k == "4d-Eingaben") return &found.entries;
+    return nullptr;
+}
+
+constexpr png_byte text_chunk[] = {'t', 'E', 'X', 't', '\0'};
+
+// An uncompressed text chunk: keyword, NUL, text.
+void keep_text_chunk(png_findings& found, const png_unknown_chunk& chunk) {
+    const char* data = reinterpret_cast<const char*>(chunk.data);
+    if (!data) return;
+    const std::size_t key_length = strnlen(data, chunk.size);
+    if (key_length < chunk.size)
+        if (found_text* t = kept_for(found, data, key_length)) keep(*t, data + key_length + 1, chunk.size - key_length - 1);
 }
 
 // Reads the whole picture, noting the chunks of this program. False when libpng gives up,
@@ -109,6 +127,9 @@ bool read_picture(png_source& src, png_failure& failure, png_findings& found, pn
         return false;
     }
     png_set_read_fn(png, &src, on_read);
+    // The uncompressed text chunks are kept as they are: libpng would end a text at its
+    // first NUL and drop what follows.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, text_chunk, 1);
     png_set_user_limits(png, picture_side_max, picture_side_max);
     png_set_chunk_cache_max(png, cached_chunks_max);
     png_set_chunk_malloc_max(png, picture_chunk_max);
@@ -124,12 +145,18 @@ bool read_picture(png_source& src, png_failure& failure, png_findings& found, pn
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
     png_read_end(png, info);
+    png_unknown_chunkp kept = nullptr;
+    const int chunks = png_get_unknown_chunks(png, info, &kept);
+    for (int i = 0; i < chunks; ++i)
+        if (std::memcmp(kept[i].name, text_chunk, 4) == 0) keep_text_chunk(found, kept[i]);
+    // The compressed ones, as libpng gives them: up to a NUL.
     png_textp text = nullptr;
     const int texts = png_get_text(png, info, &text, nullptr);
-    for (int i = 0; i < texts; ++i) {
-        if (std::strcmp(text[i].key, "4d-Ansicht") == 0) keep(found.view, text[i]);
-        if (std::strcmp(text[i].key, "4d-Eingaben") == 0) keep(found.entries, text[i]);
-    }
+    for (int i = 0; i < texts; ++i)
+        if (found_text* t = kept_for(found, text[i].key, std::strlen(text[i].key))) {
+            const char* chars = text[i].text ? text[i].text : "";
+            keep(*t, chars, strnlen(chars, picture_chunk_max));
+        }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -198,23 +225,9 @@ std::variant<view, view_refusal> view_of_png(const std::uint8_t* data, std::size
 }
 
 std::variant<view, view_refusal> view_from_file(const std::string& path) {
-    // Opened without waiting, and only then looked at: a pipe without a writer, or a device,
-    // would otherwise hold the program at the open or the first read for ever. What is
-    // looked at is what was opened, so nothing can be put in the file's place in between
-    // (/dev/stdin, too, is what standard input is).
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return view_refusal{file_error_text(errno)};
-    struct stat st{};
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        return view_refusal{file_error_text(err)};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return view_refusal{S_ISDIR(st.st_mode) ? "das ist ein Ordner" : "das ist keine gewoehnliche Datei"};
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto opened = open_to_read(path);
+    if (const auto* why = std::get_if<std::string>(&opened)) return view_refusal{*why};
+    const int fd = std::get<int>(opened);
     std::unique_ptr<std::FILE, file_closer> f(fdopen(fd, "rb"));
     if (!f) {
         const int err = errno;
