@@ -160,6 +160,9 @@ TEST_F(Hostile, FilesWithoutAView) {
     for (std::size_t i = 0; i < 4; ++i) idat += 12 + parts[i].data.size();
 
     const std::string view = texts::typical_view;
+    const std::string with_nul =
+        view.substr(0, view.find(" set=")) + std::string(1, '\0') + view.substr(view.find(" set="));
+    const std::string nul_refused = "das Zeichen mit dem Code 0 gehoert nicht in eine Ansicht";
     const struct {
         const char* name;
         std::string content;  // the file (none for "fehlt", a folder for "ordner")
@@ -198,13 +201,33 @@ TEST_F(Hostile, FilesWithoutAView) {
              c[2] = testing::text_chunk("4d-Eingaben", "1 2 x");
          }),
          texts::bad_entries_chunk("\"z-Ecke\" ist keine Zahl (Zeichen 'x')")},
-        // A NUL within the text would otherwise end it there, the rest of the view unread.
-        {"nul-in-ansicht.png",
+        // A NUL within the text would otherwise end it there, the rest of the view unread:
+        // in every kind of text chunk.
+        {"nul-in-ansicht.png", changed([&](chunks& c) { c[3] = testing::text_chunk("4d-Ansicht", with_nul); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-gepackter-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::zip_text_chunk("4d-Ansicht", with_nul); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-internationaler-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::international_text_chunk("4d-Ansicht", with_nul, false); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-gepackter-internationaler-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::international_text_chunk("4d-Ansicht", with_nul, true); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"gepackt-kaputt.png",
+         changed([&](chunks& c) { c[3] = {"zTXt", std::string("4d-Ansicht\0\0kaputt", 18)}; }),
+         "das Bild ist beschaedigt (zlib: incorrect header check)"},
+        {"gepackt-abgeschnitten.png",
          changed([&](chunks& c) {
-             c[3] = testing::text_chunk("4d-Ansicht", view.substr(0, view.find(" set=")) + std::string(1, '\0') +
-                                                          view.substr(view.find(" set=")));
+             c[3] = testing::zip_text_chunk("4d-Ansicht", view);
+             c[3].data.resize(c[3].data.size() - 10);
          }),
-         texts::bad_view_chunk("das Zeichen mit dem Code 0 gehoert nicht in eine Ansicht")},
+         "das Bild ist beschaedigt (ein Textblock ist unvollstaendig)"},
+        {"gepackt-ohne-verfahren.png", changed([&](chunks& c) { c[3] = {"zTXt", std::string("4d-Ansicht\0", 11)}; }),
+         "das Bild ist beschaedigt (ein Textblock ist falsch aufgebaut)"},
+        {"gepackt-zu-lang.png",
+         changed([&](chunks& c) { c[3] = testing::zip_text_chunk("4d-Ansicht", std::string(9000, ' ') + view); }),
+         "ein Block des Bildes ist zu gross"},
         {"zwei-ansichten.png",
          changed([](chunks& c) { c.insert(c.begin() + 5, c[3]); }),
          "das Bild enthaelt mehr als eine Ansicht"},
