@@ -120,8 +120,9 @@ TEST(WrittenFiles, BeyondTheFileSizeLimit) {
             o.file_size_limit = 512;
             const run_result r = run_kind(dir, k, dir / k.name, {"--threads", threads, "--size", "400x300"}, o);
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find(dir / k.written), std::string::npos) << r.err;
-            // Frames: a line for each frame that failed.
+            // Frames: a line for each frame that failed, which on several threads need not
+            // be the first one.
+            EXPECT_NE(r.err.find(dir / k.name.substr(0, k.name.find('%'))), std::string::npos) << r.err;
             std::istringstream lines(r.err);
             int count = 0;
             for (std::string line; std::getline(lines, line); ++count) {
