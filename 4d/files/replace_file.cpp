@@ -16,8 +16,7 @@ replacement::replacement(const png_target& target)
 replacement::replacement(const std::string& folder, const std::string& name, unsigned mode) {
     // Beyond a file size limit (ulimit -f) a write is to fail and be reported, not end the
     // program: for every file, since each is written through here.
-    static const bool size_limit_fails_writes = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)size_limit_fails_writes;
+    [[maybe_unused]] static const bool size_limit_fails_writes = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
     std::string temp = folder + "/." + name + ".XXXXXX";
     const temp_file made = make_temp_file(temp);
     if (made.fd < 0) {

@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <zlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "files/open_to_read.hpp"
