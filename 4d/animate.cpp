@@ -191,7 +191,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
     // The bodies, and the pictures (classic or lit) from the same counts, frame after frame
     // on one team. An interruption says which frames are complete and how to make the rest.
     if (o.volume_pattern || o.mesh_pattern) {
-        keep_on_file_size_limit();
         if (o.pattern && !lit) tell_if_black();
         reporter says(total);
         workers team(o.reference ? 1 : o.threads);
@@ -242,7 +241,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
     // the schedule counts them 0, 1, ... and todo names their frames. An interruption says
     // which are complete and how to make the rest.
     if (o.pattern) {
-        keep_on_file_size_limit();
         const frame_complete complete = png_frame_complete;
         std::vector<int> todo;
         unfinished_frames kept(plan.first, plan.last);
@@ -297,7 +295,6 @@ int animate(const options& o, const animation_job& job, const view& first) {
 
     // One GIF, the frames in order.
     if (job.gif) {
-        keep_on_file_size_limit();
         tell_if_black();
         reporter says(total);
         gif_file gif(*job.gif, gif_file::delay_of(fps));

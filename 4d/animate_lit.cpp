@@ -50,7 +50,6 @@ std::string write_lit_frame(const frame_pattern& p, int k, const rgb_picture& pi
 
 int animate_lit(const options& o, const animation& a, const std::optional<png_target>& gif) {
     const int first = o.first_frame.value_or(0), last = o.last_frame.value_or(a.frames - 1);
-    keep_on_file_size_limit();
     workers team(o.threads);
     std::optional<rgb_gif> film;
     if (gif) film.emplace(*gif, (100 + o.fps.value_or(fps_default) / 2) / o.fps.value_or(fps_default));

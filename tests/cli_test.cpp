@@ -504,6 +504,7 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
     fs::create_directory(dir / "ordner");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::ofstream(dir / "datei") << "alt";
+    fs::create_symlink(dir / "anderswo" / "bild.png", dir / "verweis.png");
     struct file_case {
         const char* what;
         fs::path file;
@@ -514,6 +515,8 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
         {"a directory", dir / "ordner", texts::is_a_folder},
         {"not an ordinary file", dir / "pipe", texts::not_ordinary},
         {"a file as the folder", dir / "datei" / "bild.png", texts::not_a_folder(dir / "datei")},
+        // The folder that counts is that of the file the link names.
+        {"a link into a missing folder", dir / "verweis.png", texts::folder_missing(dir / "anderswo")},
         // Folders whose permissions let root write, but which take no file: refused before
         // the dialog all the same, for the reason the write would meet.
         {"sysfs", "/sys/bild.png", texts::folder_not_writable("/sys")},
@@ -527,7 +530,8 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, texts::cannot_write(c.file, c.reason));
     }
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"datei", "ordner", "pipe"}));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"datei", "ordner", "pipe", "verweis.png"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "verweis.png"));
     EXPECT_TRUE(fs::is_empty(dir / "ordner"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     EXPECT_EQ(contents(dir / "datei"), "alt");

@@ -160,6 +160,9 @@ TEST_F(Hostile, FilesWithoutAView) {
     for (std::size_t i = 0; i < 4; ++i) idat += 12 + parts[i].data.size();
 
     const std::string view = texts::typical_view;
+    const std::string with_nul =
+        view.substr(0, view.find(" set=")) + std::string(1, '\0') + view.substr(view.find(" set="));
+    const std::string nul_refused = "das Zeichen mit dem Code 0 gehoert nicht in eine Ansicht";
     const struct {
         const char* name;
         std::string content;  // the file (none for "fehlt", a folder for "ordner")
@@ -198,6 +201,33 @@ TEST_F(Hostile, FilesWithoutAView) {
              c[2] = testing::text_chunk("4d-Eingaben", "1 2 x");
          }),
          texts::bad_entries_chunk("\"z-Ecke\" ist keine Zahl (Zeichen 'x')")},
+        // A NUL within the text would otherwise end it there, the rest of the view unread:
+        // in every kind of text chunk.
+        {"nul-in-ansicht.png", changed([&](chunks& c) { c[3] = testing::text_chunk("4d-Ansicht", with_nul); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-gepackter-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::zip_text_chunk("4d-Ansicht", with_nul); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-internationaler-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::international_text_chunk("4d-Ansicht", with_nul, false); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"nul-in-gepackter-internationaler-ansicht.png",
+         changed([&](chunks& c) { c[3] = testing::international_text_chunk("4d-Ansicht", with_nul, true); }),
+         texts::bad_view_chunk(nul_refused)},
+        {"gepackt-kaputt.png",
+         changed([&](chunks& c) { c[3] = {"zTXt", std::string("4d-Ansicht\0\0kaputt", 18)}; }),
+         "das Bild ist beschaedigt (zlib: incorrect header check)"},
+        {"gepackt-abgeschnitten.png",
+         changed([&](chunks& c) {
+             c[3] = testing::zip_text_chunk("4d-Ansicht", view);
+             c[3].data.resize(c[3].data.size() - 10);
+         }),
+         "das Bild ist beschaedigt (ein Textblock ist unvollstaendig)"},
+        {"gepackt-ohne-verfahren.png", changed([&](chunks& c) { c[3] = {"zTXt", std::string("4d-Ansicht\0", 11)}; }),
+         "das Bild ist beschaedigt (ein Textblock ist falsch aufgebaut)"},
+        {"gepackt-zu-lang.png",
+         changed([&](chunks& c) { c[3] = testing::zip_text_chunk("4d-Ansicht", std::string(9000, ' ') + view); }),
+         "ein Block des Bildes ist zu gross"},
         {"zwei-ansichten.png",
          changed([](chunks& c) { c.insert(c.begin() + 5, c[3]); }),
          "das Bild enthaelt mehr als eine Ansicht"},
@@ -232,9 +262,10 @@ TEST_F(Hostile, FilesWithoutAView) {
     EXPECT_EQ(r.err, "4d: " + dir / "null.txt" + ": \"Aufloesung\" darf nicht 0 sein.\n");
 }
 
-// Files that are not ordinary files, for --from and --to: a pipe without a writer, a
-// device, standard input through /dev/stdin. Each is refused at once, with status 2 and
-// the reason, instead of waiting for ever at the open or the first read.
+// Files that are not ordinary files, for every option that reads one (--from, --to,
+// --palette): a pipe without a writer, a device, standard input through /dev/stdin. Each is
+// refused at once, with status 2 and the reason, instead of waiting for ever at the open or
+// the first read.
 TEST_F(Hostile, FilesThatAreNotOrdinaryFilesAreRefusedAtOnce) {
     namespace texts = testing::texts;
     dir.write("start.txt", texts::typical_view + "\n");
@@ -244,16 +275,23 @@ TEST_F(Hostile, FilesThatAreNotOrdinaryFilesAreRefusedAtOnce) {
     waiting.keep_stdin_open = true;  // /dev/stdin: a pipe whose writer never ends it
     waiting.deadline = std::chrono::seconds(20);
     for (const std::string& file : files) {
-        const std::vector<std::vector<std::string>> runs = {
-            {"--from", file, "--png", dir / "neu.png"},
-            {"--from", dir / "start.txt", "--frames", "2", "--to", file, "--png", dir / "f-%d.png"},
+        const struct {
+            std::vector<std::string> args;
+            std::string err;
+        } runs[] = {
+            {{"--from", file, "--png", dir / "neu.png"}, texts::from_refused(file, texts::not_ordinary)},
+            {{"--from", dir / "start.txt", "--frames", "2", "--to", file, "--png", dir / "f-%d.png"},
+             texts::from_refused(file, texts::not_ordinary)},
+            {{"--palette", file, "--from", dir / "start.txt", "--png", dir / "neu.png"},
+             "4d: Option --palette braucht eine GIMP-Palette (.gpl) mit 2 bis 256 Farben, nicht \"" + file +
+                 "\": " + texts::not_ordinary + "." + texts::options_hint},
         };
-        for (const auto& args : runs) {
-            SCOPED_TRACE(args[1] + " " + file);
-            const run_result r = run_program(FOURD_PROGRAM, args, "", waiting);
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run.args[0] + " " + file);
+            const run_result r = run_program(FOURD_PROGRAM, run.args, "", waiting);
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, texts::from_refused(file, texts::not_ordinary));
+            EXPECT_EQ(r.err, run.err);
             EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "start.txt"}));
         }
     }

@@ -133,6 +133,28 @@ inline png_chunk text_chunk(const std::string& key, const std::string& text) {
     return {"tEXt", key + std::string(1, '\0') + text};
 }
 
+// The text as a zlib stream.
+inline std::string zlib_stream(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string z(size, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+             static_cast<uLong>(text.size()));
+    z.resize(size);
+    return z;
+}
+
+// A zTXt chunk: key, NUL, method 0, the zlib stream of text.
+inline png_chunk zip_text_chunk(const std::string& key, const std::string& text) {
+    return {"zTXt", key + std::string(2, '\0') + zlib_stream(text)};
+}
+
+// An iTXt chunk without language: key, NUL, compressed or not, method 0, two empty fields,
+// the text (as a zlib stream when compressed).
+inline png_chunk international_text_chunk(const std::string& key, const std::string& text, bool compressed) {
+    return {"iTXt", key + std::string(1, '\0') + std::string(1, compressed ? '\1' : '\0') + std::string(3, '\0') +
+                        (compressed ? zlib_stream(text) : text)};
+}
+
 inline std::string file_contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -5,11 +5,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -17,6 +20,14 @@
 
 #include "files/target.hpp"
 #include "scratch_dir.hpp"
+
+// Every call of umask in this test program, the library's too, counted on its way to the
+// system.
+std::atomic<int> umask_calls{0};
+extern "C" mode_t umask(mode_t mask) {
+    umask_calls.fetch_add(1);
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
 
 namespace fourd {
 namespace {
@@ -92,6 +103,19 @@ TEST(ReplaceFile, ANewFileGetsTheUsualPermissions) {
     // new_file_mode reads the umask once per process: whatever it was then.
     EXPECT_EQ(mode_of(dir / "neu.png"), new_file_mode());
     EXPECT_EQ(new_file_mode() & 0111, 0u);
+}
+
+// The usual permissions come from the umask as the program started, which is never set to
+// read it: another thread making a file meanwhile would see the umask set.
+TEST(ReplaceFile, TheUsualPermissionsLeaveTheUmaskAlone) {
+    std::ifstream status("/proc/self/status");
+    unsigned mask = 0777;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    if (mask == 0777) GTEST_SKIP() << "/proc/self/status gives no umask";
+    const int calls = umask_calls.load();
+    EXPECT_EQ(new_file_mode(), 0666 & ~mask);
+    EXPECT_EQ(umask_calls.load(), calls);
 }
 
 // A replacement kept over several calls: the temporary file exists beside the target until

@@ -248,6 +248,27 @@ TEST_F(Views, OlderPictures) {
     EXPECT_EQ(view_in(*plus).set, critical_set::plus);
 }
 
+// A view in a compressed or international text chunk, as other programs may write it, is
+// read as from the plain one.
+TEST_F(Views, ViewsInTextChunksOfEveryKind) {
+    draw({"--set", "both", "--size", "200x100"}, "neu.png");
+    const std::vector<testing::png_chunk> chunks = testing::chunks_of(dir.read("neu.png"));
+    ASSERT_EQ(chunks.size(), 6u);  // IHDR PLTE tEXt tEXt IDAT IEND
+    const std::string key = "4d-Ansicht";
+    ASSERT_EQ(chunks[3].data.rfind(key + std::string(1, '\0'), 0), 0u);
+    const std::string text = chunks[3].data.substr(key.size() + 1);
+    for (const testing::png_chunk& c :
+         {testing::zip_text_chunk(key, text), testing::international_text_chunk(key, text, false),
+          testing::international_text_chunk(key, text, true)}) {
+        SCOPED_TRACE(c.type + (c.data[key.size() + 1] ? " compressed" : ""));
+        auto changed = chunks;
+        changed[3] = c;
+        dir.write("anders.png", testing::file_of(changed));
+        draw({"--from", dir / "anders.png"}, "wieder.png", "");
+        EXPECT_EQ(dir.read("wieder.png"), dir.read("neu.png"));
+    }
+}
+
 // Without the new options a picture file is what it was, with the view added after the
 // entries: IHDR, PLTE, 4d-Eingaben, 4d-Ansicht, the image.
 TEST_F(Views, ThePictureKeepsItsOldChunkFirst) {

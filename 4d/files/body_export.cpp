@@ -31,7 +31,6 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
                         const std::atomic<bool>* cancel) {
     // OpenVDB's tools and the grids' blocks run on TBB's threads: as many as the team has.
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, team.size());
-    keep_on_file_size_limit();
     // The files beside their targets first: one that cannot be made is reported before
     // anything is computed.
     std::unique_ptr<replacement> volume, mesh;

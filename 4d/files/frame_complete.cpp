@@ -1,10 +1,13 @@
 #include "files/frame_complete.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <variant>
 
+#include "files/open_to_read.hpp"
 #include "files/view_file.hpp"
 #include "view/view_text.hpp"
 
@@ -18,7 +21,10 @@ struct file_closer {
 // The file begins with the PNG signature (view_from_file also reads a text file).
 bool starts_as_png(const std::string& path) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "rb"));
+    const auto opened = open_to_read(path);
+    if (!std::holds_alternative<int>(opened)) return false;
+    const std::unique_ptr<std::FILE, file_closer> f(fdopen(std::get<int>(opened), "rb"));
+    if (!f) close(std::get<int>(opened));
     unsigned char first[8] = {};
     return f && std::fread(first, 1, sizeof first, f.get()) == sizeof first &&
            std::memcmp(first, signature, sizeof first) == 0;

@@ -1,7 +1,5 @@
 #include "files/frame_files.hpp"
 
-#include <signal.h>
-
 #include "files/png_file.hpp"
 
 namespace fourd {
@@ -18,7 +16,5 @@ std::string write_frame(const frame_pattern& p, int k, const screen& s, const pi
     if (reason.empty()) return {};
     return "Das Bild konnte nicht nach " + t.given + " geschrieben werden: " + reason + ".";
 }
-
-void keep_on_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace fourd

@@ -21,7 +21,4 @@ std::variant<png_target, target_refusal> frame_target(const frame_pattern& p, in
 // Writes frame k; the whole message when it could not (without "4d: "), or nothing.
 std::string write_frame(const frame_pattern& p, int k, const screen& s, const picture_note& note);
 
-// Beyond a file size limit a write is to fail (and be reported), not end the program.
-void keep_on_file_size_limit();
-
 }  // namespace fourd

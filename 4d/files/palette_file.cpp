@@ -1,24 +1,19 @@
 #include "files/palette_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "files/open_to_read.hpp"
 #include "files/target.hpp"
 #include "files/gpl_palette.hpp"
 
 namespace fourd {
 
 std::variant<std::vector<rgb8>, std::string> palette_from_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return file_error_text(errno);
-    struct stat st{};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return std::string("das ist ein Ordner");
-    }
+    const auto opened = open_to_read(path);
+    if (const auto* why = std::get_if<std::string>(&opened)) return *why;
+    const int fd = std::get<int>(opened);
     // One byte more than a palette may have: a larger file is refused unread.
     std::string text(palette_file_max + 1, '\0');
     std::size_t got = 0;

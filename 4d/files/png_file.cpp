@@ -3,7 +3,6 @@
 // that no partial picture is ever left under that name. The display for one picture, and the writer the frames of an animation use
 // (png_file.hpp), on any thread.
 #include <png.h>
-#include <signal.h>
 #include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,8 +185,6 @@ private:
 }  // namespace
 
 opened_display open_png(const png_target& target, const picture_note& note, workers* team) {
-    // Beyond a file size limit a write is to fail (and be reported), not end the program.
-    signal(SIGXFSZ, SIG_IGN);
     return {std::make_unique<png_display>(target, note, team), {}};
 }
 

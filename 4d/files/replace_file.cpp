@@ -1,5 +1,6 @@
 #include "files/replace_file.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ replacement::replacement(const png_target& target)
     : replacement(target.folder, target.name, file_mode_for(target)) {}
 
 replacement::replacement(const std::string& folder, const std::string& name, unsigned mode) {
+    // Beyond a file size limit (ulimit -f) a write is to fail and be reported, not end the
+    // program: for every file, since each is written through here.
+    [[maybe_unused]] static const bool size_limit_fails_writes = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
     std::string temp = folder + "/." + name + ".XXXXXX";
     const temp_file made = make_temp_file(temp);
     if (made.fd < 0) {

@@ -7,7 +7,9 @@
 // file or the whole new one, never a part. When anything fails, or an exception passes, the
 // temporary file is closed and removed before the caller hears of it (a message written
 // first to a closed pipe would end the program with the file left), and the target stays
-// as it was.
+// as it was. A write beyond the file size limit (ulimit -f) fails like any other, with
+// "die Datei wird zu gross": once a first file is made the signal that would end the
+// program there is ignored.
 //
 // A new format needs one call, with a function that writes the bytes to the open stream
 // and returns why it failed, or nothing:

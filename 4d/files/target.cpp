@@ -1,9 +1,11 @@
 #include "files/target.hpp"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,9 @@
 
 namespace fourd {
 namespace {
+
+// As many links in a row as Linux follows before ELOOP.
+constexpr int links_most = 40;
 
 std::string folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -23,6 +28,54 @@ std::string name_of(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The file the name stands for: its links followed to the end, also to a file not yet
+// there (a link to nothing names the file to make; the link stays). Empty when the links
+// never end, with errno ELOOP.
+std::string file_named(const std::string& given) {
+    if (char* real = realpath(given.c_str(), nullptr)) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    std::string path = given;
+    for (int links = 0;; ++links) {
+        struct stat st{};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (links == links_most) {
+            errno = ELOOP;
+            return {};
+        }
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<std::size_t>(n) == to.size()) return path;
+        to.resize(static_cast<std::size_t>(n));
+        path = to.front() == '/' ? to : folder_of(path) + "/" + to;
+    }
+}
+
+// The umask from /proc/self/status; otherwise by setting it and setting it back, which
+// other threads would see for a moment: so only ever before the first thread starts.
+mode_t read_umask() {
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+mode_t umask_at_start() {
+    static const mode_t mask = read_umask();
+    return mask;
+}
+// Read as the program starts, before main and so before any thread.
+[[maybe_unused]] const mode_t umask_read = umask_at_start();
 
 bool no_permission(int err) { return err == EACCES || err == EPERM; }
 
@@ -53,14 +106,10 @@ std::string file_problem(const std::string& path) {
 }  // namespace
 
 std::variant<png_target, target_refusal> check_png_target(const std::string& given) {
-    png_target t{given, given, {}, {}};
-    if (char* real = realpath(given.c_str(), nullptr)) {
-        t.path = real;
-        std::free(real);
-    }
+    png_target t{given, file_named(given), {}, {}};
+    std::string problem = t.path.empty() ? file_error_text(errno) : file_problem(t.path);
     t.folder = folder_of(t.path);
     t.name = name_of(t.path);
-    std::string problem = file_problem(t.path);
     if (problem.empty()) problem = folder_problem(t.folder);
     // What the write will do, also where permissions do not tell (root, /proc, /sys, a file
     // system mounted read-only): the temporary file beside the target, made and removed.
@@ -85,15 +134,7 @@ std::string creation_problem(int err, const std::string& folder) {
     return file_error_text(err);
 }
 
-unsigned new_file_mode() {
-    // Reading the umask means setting it: once, for all threads.
-    static const mode_t mask = [] {
-        const mode_t m = umask(0);
-        umask(m);
-        return m;
-    }();
-    return 0666 & ~mask;
-}
+unsigned new_file_mode() { return 0666 & ~umask_at_start(); }
 
 unsigned file_mode_for(const png_target& t) {
     struct stat old{};

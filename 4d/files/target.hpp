@@ -10,7 +10,8 @@ namespace fourd {
 
 struct png_target {
     std::string given;   // as the user named it, for messages
-    std::string path;    // the file to replace: a link is followed, so that the link stays
+    std::string path;    // the file to replace: links are followed, so that they stay (a
+                         // link to no file names the file to make)
     std::string folder;  // the folder of path, where the file is made before it replaces path
     std::string name;    // the last part of path
 };
@@ -28,7 +29,9 @@ std::variant<png_target, target_refusal> check_png_target(const std::string& giv
 // The permissions of a file made for the target: those of the file it replaces, otherwise
 // the usual ones (0666 less the umask). Safe on several threads at once.
 unsigned file_mode_for(const png_target& t);
-// The usual permissions of a new file: 0666 less the umask. Safe on several threads at once.
+// The usual permissions of a new file: 0666 less the umask the program started with, read
+// once before any thread starts; the umask itself is never changed. Safe on several
+// threads at once.
 unsigned new_file_mode();
 
 // Why no new file could be made in folder (err: the errno of the attempt), e.g. "im Ordner

@@ -1,8 +1,7 @@
 #include "files/view_file.hpp"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "files/open_to_read.hpp"
 #include "files/target.hpp"
 #include "entry/dialog.hpp"
 #include "entry/geometry.hpp"
@@ -44,10 +45,13 @@ struct png_failure {
 };
 
 // A text chunk as found, in plain storage: what libpng may jump over has no destructor.
+// Its text whole, as long as the chunk says: a NUL within it stays, for the refusal.
 struct found_text {
     char text[picture_chunk_max + 1] = "";
     std::size_t length = 0;
     int count = 0;
+    bool compressed = false;  // text holds a zlib stream
+    bool damaged = false;     // the chunk's fields do not add up
 };
 struct png_findings {
     found_text view, entries;
@@ -85,12 +89,50 @@ void on_read(png_structp png, png_bytep out, std::size_t n) {
     }
 }
 
-void keep(found_text& t, const png_text& chunk) {
+void keep(found_text& t, const char* text, std::size_t length, bool compressed) {
     ++t.count;
-    const char* text = chunk.text ? chunk.text : "";
-    t.length = strnlen(text, picture_chunk_max);
+    t.length = std::min(length, picture_chunk_max);
     std::memcpy(t.text, text, t.length);
     t.text[t.length] = '\0';
+    t.compressed = compressed;
+}
+
+// The text chunks, which libpng is to keep as they are: it would end a text at its first
+// NUL and drop what follows.
+constexpr png_byte text_chunks[] = "tEXt\0zTXt\0iTXt";
+constexpr int text_chunk_kinds = 3;
+
+// Skips the text up to its next NUL and that; false when there is none.
+bool skip_field(std::string_view& rest) {
+    const std::size_t nul = rest.find('\0');
+    if (nul == std::string_view::npos) return false;
+    rest.remove_prefix(nul + 1);
+    return true;
+}
+
+// A text chunk of this program's keys: tEXt keyword NUL text; zTXt keyword NUL method
+// zlib-stream; iTXt keyword NUL flag method language NUL translated-keyword NUL text
+// (a zlib stream when flagged).
+void keep_text_chunk(png_findings& found, const png_unknown_chunk& chunk) {
+    if (!chunk.data) return;
+    std::string_view rest(reinterpret_cast<const char*>(chunk.data), chunk.size);
+    const std::string_view key = rest.substr(0, rest.find('\0'));
+    found_text* t = key == "4d-Ansicht" ? &found.view : key == "4d-Eingaben" ? &found.entries : nullptr;
+    if (!t) return;
+    const std::string_view kind(reinterpret_cast<const char*>(chunk.name), 4);
+    bool fits = skip_field(rest), compressed = false;
+    if (fits && kind == "zTXt") {
+        compressed = true;
+        fits = !rest.empty() && rest[0] == 0;  // the one method: zlib
+        rest.remove_prefix(fits ? 1 : 0);
+    } else if (fits && kind == "iTXt") {
+        compressed = rest.size() >= 2 && rest[0] == 1;
+        fits = rest.size() >= 2 && (rest[0] == 0 || compressed) && rest[1] == 0;
+        if (fits) rest.remove_prefix(2);
+        fits = fits && skip_field(rest) && skip_field(rest);  // language, translated keyword
+    }
+    keep(*t, rest.data(), rest.size(), compressed);
+    t->damaged = t->damaged || !fits;
 }
 
 // Reads the whole picture, noting the chunks of this program. False when libpng gives up,
@@ -109,6 +151,7 @@ bool read_picture(png_source& src, png_failure& failure, png_findings& found, pn
         return false;
     }
     png_set_read_fn(png, &src, on_read);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, text_chunks, text_chunk_kinds);
     png_set_user_limits(png, picture_side_max, picture_side_max);
     png_set_chunk_cache_max(png, cached_chunks_max);
     png_set_chunk_malloc_max(png, picture_chunk_max);
@@ -124,12 +167,9 @@ bool read_picture(png_source& src, png_failure& failure, png_findings& found, pn
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
     png_read_end(png, info);
-    png_textp text = nullptr;
-    const int texts = png_get_text(png, info, &text, nullptr);
-    for (int i = 0; i < texts; ++i) {
-        if (std::strcmp(text[i].key, "4d-Ansicht") == 0) keep(found.view, text[i]);
-        if (std::strcmp(text[i].key, "4d-Eingaben") == 0) keep(found.entries, text[i]);
-    }
+    png_unknown_chunkp kept = nullptr;
+    const int chunks = png_get_unknown_chunks(png, info, &kept);
+    for (int i = 0; i < chunks; ++i) keep_text_chunk(found, kept[i]);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -151,18 +191,44 @@ std::string without_full_stop(std::string s) {
     return s;
 }
 
+// A chunk's text, inflated if need be; or why it cannot be read.
+std::variant<std::string, view_refusal> text_in(const found_text& t) {
+    if (t.damaged) return view_refusal{"das Bild ist beschaedigt (ein Textblock ist falsch aufgebaut)"};
+    if (!t.compressed) return std::string(t.text, t.length);
+    // One byte more than a text may have: a longer one is refused.
+    std::string out(picture_chunk_max + 1, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return view_refusal{"nicht genug Speicher"};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(t.text));  // only read
+    z.avail_in = static_cast<uInt>(t.length);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int ended = inflate(&z, Z_FINISH);
+    const std::string zlib = z.msg ? z.msg : "";
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    if (out.size() > picture_chunk_max) return view_refusal{"ein Block des Bildes ist zu gross"};
+    if (ended == Z_STREAM_END) return out;
+    return view_refusal{zlib.empty() ? "das Bild ist beschaedigt (ein Textblock ist unvollstaendig)"
+                                     : "das Bild ist beschaedigt (zlib: " + zlib + ")"};
+}
+
 std::variant<view, view_refusal> view_in(const png_findings& found) {
     if (found.view.count > 1) return view_refusal{"das Bild enthaelt mehr als eine Ansicht"};
     if (found.view.count == 1) {
-        auto read = view_of_text({found.view.text, found.view.length});
+        const auto text = text_in(found.view);
+        if (const auto* r = std::get_if<view_refusal>(&text)) return *r;
+        auto read = view_of_text(std::get<std::string>(text));
         if (const auto* r = std::get_if<view_refusal>(&read))
             return view_refusal{"der Block 4d-Ansicht des Bildes ist ungueltig (" + r->reason + ")"};
         return read;
     }
     if (found.entries.count > 1) return view_refusal{"das Bild enthaelt mehr als eine Ansicht"};
     if (found.entries.count == 1) {
+        const auto text = text_in(found.entries);
+        if (const auto* r = std::get_if<view_refusal>(&text)) return *r;
         // The dialog's own reader, as if the values were typed.
-        std::istringstream in(std::string(found.entries.text, found.entries.length));
+        std::istringstream in(std::get<std::string>(text));
         reader r(*in.rdbuf());
         std::ostringstream prompts;
         const auto read = entries_of(run_dialog(r, prompts, false));
@@ -198,23 +264,9 @@ std::variant<view, view_refusal> view_of_png(const std::uint8_t* data, std::size
 }
 
 std::variant<view, view_refusal> view_from_file(const std::string& path) {
-    // Opened without waiting, and only then looked at: a pipe without a writer, or a device,
-    // would otherwise hold the program at the open or the first read for ever. What is
-    // looked at is what was opened, so nothing can be put in the file's place in between
-    // (/dev/stdin, too, is what standard input is).
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return view_refusal{file_error_text(errno)};
-    struct stat st{};
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        return view_refusal{file_error_text(err)};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return view_refusal{S_ISDIR(st.st_mode) ? "das ist ein Ordner" : "das ist keine gewoehnliche Datei"};
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const auto opened = open_to_read(path);
+    if (const auto* why = std::get_if<std::string>(&opened)) return view_refusal{*why};
+    const int fd = std::get<int>(opened);
     std::unique_ptr<std::FILE, file_closer> f(fdopen(fd, "rb"));
     if (!f) {
         const int err = errno;

@@ -7,7 +7,10 @@
 // with libpng within fixed limits, so that any bytes are safe: at most 8192 x 8192 pixels,
 // every chunk but the image data at most a few kB, a few dozen text chunks; a damaged chunk
 // (its CRC), one beyond the limits or a file that ends early is refused. The whole image is
-// decoded, row after row into one row, so that a picture cut short is noticed.
+// decoded, row after row into one row, so that a picture cut short is noticed. The text
+// chunks of the view (tEXt, zTXt, iTXt) are read here, not by libpng, which ends a text at
+// its first NUL: a NUL within the view is refused as in the text form; a compressed text
+// may be as long as a chunk.
 #pragma once
 
 #include <cstddef>
