@@ -21,6 +21,10 @@ for tool in munged mungekey slurmctld slurmd sbatch squeue scancel scontrol sinf
 done
 command -v ffmpeg >/dev/null || skip "ffmpeg is not installed (scripts/install-deps test installs it)"
 [ "$(id -u)" -eq 0 ] || skip "a Slurm node of its own needs root (slurmd starts the jobs)"
+# slurmd will not start without a cgroup file system (version 2, or hierarchies of version 1).
+compgen -G '/sys/fs/cgroup/cgroup.procs' >/dev/null ||
+    compgen -G '/sys/fs/cgroup/*/cgroup.procs' >/dev/null ||
+    skip "slurmd needs a cgroup file system mounted on /sys/fs/cgroup (none in this container or chroot)"
 
 # munged checks that every folder above its socket may be entered by all.
 chmod 711 "$work"
@@ -40,12 +44,15 @@ ctld_port=$(free_port)
 slurmd_port=$(free_port)
 [ "$slurmd_port" != "$ctld_port" ] || slurmd_port=$((ctld_port + 1))
 
-# Starts a daemon in the foreground of a background job; stopped by its number at the end.
+# Starts a daemon in the foreground of a background job; stopped by its number at the end,
+# which is kept in started[NAME].
+declare -A started=()
 start() {
     local name=$1
     shift
     "$@" >"$cluster/$name.out" 2>&1 &
     local pid=$!
+    started[$name]=$pid
     cleanups+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
 }
 
@@ -92,12 +99,18 @@ CONF
 export SLURM_CONF=$cluster/slurm.conf
 start slurmctld slurmctld -D -c -f "$SLURM_CONF"
 start slurmd slurmd -D -N localhost -f "$SLURM_CONF"
-for ((i = 0; i < 300; i++)); do
-    [ "$(sinfo -h -n localhost -o %t 2>/dev/null)" = idle ] && break
+# The node's state; empty while slurmctld does not answer (asked for 5 s at most).
+node_state() { timeout 5 sinfo -h -n localhost -o %t 2>/dev/null || true; }
+# Up within 30 s, or a failure with the daemons' last lines as soon as one of them ended.
+up=0
+for ((deadline = SECONDS + 30; SECONDS < deadline; )); do
+    [ "$(node_state)" = idle ] && { up=1; break; }
+    for name in slurmctld slurmd; do
+        kill -0 "${started[$name]}" 2>/dev/null || fail "$name ended: $(tail -n 5 "$cluster/$name.out")"
+    done
     sleep 0.1
 done
-[ "$(sinfo -h -n localhost -o %t 2>/dev/null)" = idle ] ||
-    fail "the node did not come up: $(tail -n 5 "$cluster"/*.out)"
+[ $up -eq 1 ] || fail "the node did not come up in 30 s: $(tail -n 5 "$cluster"/*.out)"
 
 # Waits until the jobs have left the queue (at most $2 seconds).
 wait_for() {

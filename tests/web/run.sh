@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# For ctest: builds the web page (scripts/web --build-only, which compiles only what
-# changed), installs the pinned playwright-core from tests/web/package-lock.json (npm ci,
-# once) and drives the page in Chromium (page_test.js) against the native program given
+# For ctest: installs the pinned playwright-core from tests/web/package-lock.json (npm ci,
+# once), builds the web page (scripts/web --build-only, which compiles only what changed)
+# and drives the page in Chromium (page_test.js) against the native program given
 # as the argument. Exits with 77, which ctest counts as skipped, and says why when
-# emscripten, Chromium or Node is missing (scripts/install-deps web installs them).
+# emscripten, Chromium or Node is missing (scripts/install-deps web installs them), or when
+# npm cannot reach its registry for playwright-core (asked twice, within seconds).
 set -euo pipefail
 program=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,10 +14,23 @@ for need in em++:emscripten chromium:chromium node:nodejs npm:npm; do
         exit 77
     fi
 done
-cd "$root"
-scripts/web --build-only
-cd tests/web
+# playwright-core first, so that a machine without the registry skips before the build.
+cd "$root/tests/web"
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-    npm ci --no-audit --no-fund --loglevel=error
+    log=$(mktemp)
+    status=0
+    npm ci --no-audit --no-fund --loglevel=error --fetch-retries=1 --fetch-timeout=60000 \
+        --fetch-retry-mintimeout=1000 --fetch-retry-maxtimeout=3000 >"$log" 2>&1 || status=$?
+    cat "$log" >&2
+    # npm's lines for a registry it cannot reach (npm 9 writes "npm ERR!", later "npm error").
+    network='^npm (ERR!|error) (network|code (ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH))'
+    if [ $status -ne 0 ] && grep -qE "$network" "$log"; then
+        rm -f "$log"
+        echo "skipped: npm cannot fetch playwright-core from its registry (no network?)"
+        exit 77
+    fi
+    rm -f "$log"
+    [ $status -eq 0 ] || exit 1
 fi
+(cd "$root" && scripts/web --build-only)
 FOURD_PROGRAM=$program FOURD_PAGE=$root/build-web exec node --test page_test.js
