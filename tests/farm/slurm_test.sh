@@ -5,13 +5,13 @@
 # spool and logs in the folder; the clients find it through SLURM_CONF. Nothing outside the
 # folder is read or changed (the system's munged and Slurm services play no part).
 #
-# 60 frames in a job array of 6 tasks (numbered 1-6) are the one run's, byte for byte, and
-# the join job after them shows them. Then a fresh array (numbered 0-5) is cancelled midway
-# (scancel): the frames it finished stay, and submitting the recipe again (--missing)
-# completes the set, drawing only what was missing. The frames folder never shows a partial
-# frame meanwhile.
+# Without the controller, the recipe stops with its reason. With it, 60 frames in a job
+# array of 6 tasks (numbered 1-6) are the one run's, byte for byte, and the join job after
+# them shows them. Then a fresh array (numbered 0-5) is cancelled midway (scancel): the
+# frames it finished stay, and submitting the recipe again (--missing) completes the set,
+# drawing only what was missing. The frames folder never shows a partial frame meanwhile.
 #
-#   slurm_test.sh PROGRAM SOURCE_DIR
+#   slurm_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -97,6 +97,11 @@ NodeName=localhost NodeAddr=127.0.0.1 NodeHostname=localhost CPUs=2 State=UNKNOW
 PartitionName=frames Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF=$cluster/slurm.conf
+# No controller yet: the submission stops with its reason, before sbatch.
+status=0
+bash "$source_dir/docs/farm/slurm-submit.sh" >out 2>err || status=$?
+[ $status -eq 1 ] && grep -q "no Slurm controller answers here" err ||
+    fail "a submission without a controller: status $status, $(cat err)"
 start slurmctld slurmctld -D -c -f "$SLURM_CONF"
 start slurmd slurmd -D -N localhost -f "$SLURM_CONF"
 # The node's state; empty while slurmctld does not answer (asked for 5 s at most).
