@@ -4,7 +4,7 @@
 # and drives the page in Chromium (page_test.js) against the native program given
 # as the argument. Exits with 77, which ctest counts as skipped, and says why when
 # emscripten, Chromium or Node is missing (scripts/install-deps web installs them), or when
-# npm cannot reach its registry for playwright-core (asked twice, within seconds).
+# npm cannot fetch playwright-core from its registry (asked twice, within seconds).
 set -euo pipefail
 program=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,11 +22,14 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
     npm ci --no-audit --no-fund --loglevel=error --fetch-retries=1 --fetch-timeout=60000 \
         --fetch-retry-mintimeout=1000 --fetch-retry-maxtimeout=3000 >"$log" 2>&1 || status=$?
     cat "$log" >&2
-    # npm's lines for a registry it cannot reach (npm 9 writes "npm ERR!", later "npm error").
-    network='^npm (ERR!|error) (network|code (ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH))'
-    if [ $status -ne 0 ] && grep -qE "$network" "$log"; then
+    # npm's lines for a fetch that failed (npm 9 writes "npm ERR!", later "npm error"): no
+    # network or name, a proxy's certificate this machine does not trust, an HTTP error.
+    fetch='^npm (ERR!|error) (network |code (E[0-9]{3}|ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET'
+    fetch+='|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH|[A-Z_]*CERT[A-Z_]*|ERR_TLS_[A-Z_]*)$)'
+    if [ $status -ne 0 ] && grep -qE "$fetch" "$log"; then
+        code=$(sed -n 's/^npm \(ERR!\|error\) code //p' "$log" | head -n 1)
         rm -f "$log"
-        echo "skipped: npm cannot fetch playwright-core from its registry (no network?)"
+        echo "skipped: npm cannot fetch playwright-core from its registry (${code:-network})"
         exit 77
     fi
     rm -f "$log"
