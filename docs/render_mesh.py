@@ -4,7 +4,11 @@
 # +y, +z). Few samples: a minute or two on a few cores.
 #
 #   blender -b --factory-startup --python docs/render_mesh.py -- BODY.glb PICTURE.png [SAMPLES]
+#
+# PICTURE is taken from the current folder, as the shell names it (Blender's own paths start
+# at the folder of a .blend file).
 import math
+import os
 import sys
 
 import numpy
@@ -17,7 +21,7 @@ import bpy
 from mathutils import Vector
 
 args = sys.argv[sys.argv.index("--") + 1:]
-source, picture = args[0], args[1]
+source, picture = os.path.abspath(args[0]), os.path.abspath(args[1])
 samples = int(args[2]) if len(args) > 2 else 24
 
 bpy.ops.wm.read_factory_settings(use_empty=True)

@@ -1,7 +1,9 @@
 // The program end to end: its dialog on standard output, its refusals on standard error,
 // its options, the picture file it writes, and the runs that end without one.
+#include <linux/magic.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -509,6 +511,12 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
         const char* what;
         fs::path file;
         std::string reason;
+        bool here = true;
+    };
+    // Where the folder holds its file system (a chroot may have neither mounted).
+    const auto mounted = [](const char* folder, long magic) {
+        struct statfs s {};
+        return statfs(folder, &s) == 0 && s.f_type == magic;
     };
     const file_case cases[] = {
         {"missing folder", dir / "fehlt" / "bild.png", texts::folder_missing(dir / "fehlt")},
@@ -519,12 +527,18 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
         {"a link into a missing folder", dir / "verweis.png", texts::folder_missing(dir / "anderswo")},
         // Folders whose permissions let root write, but which take no file: refused before
         // the dialog all the same, for the reason the write would meet.
-        {"sysfs", "/sys/bild.png", texts::folder_not_writable("/sys")},
+        {"sysfs", "/sys/bild.png", texts::folder_not_writable("/sys"), mounted("/sys", SYSFS_MAGIC)},
         {"procfs", "/proc/bild.png",
-         geteuid() == 0 ? texts::folder_takes_no_files("/proc") : texts::folder_not_writable("/proc")},
+         geteuid() == 0 ? texts::folder_takes_no_files("/proc") : texts::folder_not_writable("/proc"),
+         mounted("/proc", PROC_SUPER_MAGIC)},
     };
+    std::string unmounted;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.here) {
+            unmounted += std::string(unmounted.empty() ? "" : ", ") + c.what;
+            continue;
+        }
         const run_result r = draw(costly, c.file);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
@@ -535,6 +549,8 @@ TEST_F(Cli, FileThatCannotBeWrittenIsRefusedBeforeTheDialog) {
     EXPECT_TRUE(fs::is_empty(dir / "ordner"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     EXPECT_EQ(contents(dir / "datei"), "alt");
+    if (!unmounted.empty())
+        GTEST_SKIP() << "the other cases passed; not mounted here, so not checked: " << unmounted;
 }
 
 TEST_F(Cli, FileWithoutWritePermissionIsRefusedBeforeTheDialog) {

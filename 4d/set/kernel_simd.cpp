@@ -62,7 +62,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include <atomic>
 #if HWY_ARCH_X86
+// The header's inline functions return C's _Bool, which clang's <stdbool.h> names in C++
+// only with the GNU extensions (the build asks for plain C++20); g++ knows it always.
+#if defined(__clang__) && !defined(_Bool)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace fourd {

@@ -4,8 +4,12 @@
 # (--array=0-9, --cpus-per-task=16 by default). Prints the two job numbers.
 set -euo pipefail
 frames=${FRAMES:-2400}
+scontrol ping >/dev/null 2>&1 || {
+    echo "slurm-submit.sh: no Slurm controller answers here (slurm.conf, SLURM_CONF, munge?)" >&2
+    exit 1
+}
 mkdir -p frames
 array=$(sbatch --parsable --export=ALL,FRAMES="$frames" "$@" "$(dirname "$0")/slurm-frames.sh")
 join=$(sbatch --parsable --job-name=join --dependency=afterok:"$array" --kill-on-invalid-dep=yes \
-    --output=join-%j.out --wrap "join-frames --frames $frames frames/bild-%04d.png film.mkv")
+    --output=join-%j.out --wrap "4d-join-frames --frames $frames frames/bild-%04d.png film.mkv")
 echo "$array $join"

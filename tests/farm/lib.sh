@@ -1,17 +1,18 @@
-# What the tests of the farm recipes share (sourced): a folder of their own, the program and
-# scripts/ on the PATH, the first view of a small animation whose frames take a while, the
-# one-run reference, and a watcher that checks that the frames folder never shows a partial
-# frame.
+# What the tests of the farm recipes share (sourced): a folder of their own, the build
+# installed into it (cmake --install) and on the PATH as on a machine of the farm, the first
+# view of a small animation whose frames take a while, the one-run reference, and a watcher
+# that checks that the frames folder never shows a partial frame.
 #
-#   source lib.sh PROGRAM SOURCE_DIR
+#   source lib.sh PROGRAM SOURCE_DIR BUILD_DIR
 #
 # A test that cannot run here calls skip with the reason: CTest counts exit status 77 as
 # skipped (SKIP_RETURN_CODE) and shows the line.
 
 [ -x "$1" ] || { echo "no program at '$1'" >&2; exit 1; }
 [ -d "$2/docs/farm" ] || { echo "no source tree at '$2'" >&2; exit 1; }
-fourd=$(realpath "$1")
+[ -f "$3/cmake_install.cmake" ] || { echo "no build at '$3'" >&2; exit 1; }
 source_dir=$(realpath "$2")
+build_dir=$(realpath "$3")
 
 skip() {
     echo "SKIPPED: $*"
@@ -32,11 +33,9 @@ at_exit() {
 trap at_exit EXIT
 cd "$work"
 
-# 4d and join-frames by their names, as on a machine of the farm.
-mkdir bin
-ln -s "$fourd" bin/4d
-ln -s "$source_dir/scripts/join-frames" bin/join-frames
-export PATH="$work/bin:$PATH"
+# 4d and 4d-join-frames by their names, installed as on a machine of the farm.
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+export PATH="$work/prefix/bin:$PATH"
 
 # The first view: a cube at the set's edge with high thresholds, 160 x 120, so that a frame
 # takes a tenth of a second or more on one thread and a task can be stopped midway.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The README's GNU parallel recipe (docs/farm/parallel-frames.sh), run as it stands on this
-# machine alone (`:` in the machines file): 60 frames in 6 tasks. One frame's name is taken
-# by a folder, which no one can replace with a file, root included: its task fails with
-# status 1 and a line naming the frame, the recipe fails and joins nothing. With the folder
-# gone, the recipe run again runs only that task, which draws only its missing frames; the
-# set is then the one run's, byte for byte, and the film shows it. Meanwhile the folder
-# never shows a partial frame.
+# machine alone (without a machines file, its default): 60 frames in 6 tasks. One frame's
+# name is taken by a folder, which no one can replace with a file, root included: its task
+# fails with status 1 and a line naming the frame, the recipe fails and joins nothing. With
+# the folder gone, the recipe run again runs only that task, which draws only its missing
+# frames; the set is then the one run's, byte for byte, and the film shows it. Meanwhile the
+# folder never shows a partial frame.
 #
-#   parallel_test.sh PROGRAM SOURCE_DIR
+#   parallel_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -16,8 +16,8 @@ command -v ffmpeg >/dev/null || skip "ffmpeg is not installed (scripts/install-d
 # parallel keeps its files under HOME: here, in the test's folder.
 export HOME=$work PARALLEL_HOME=$work/.parallel
 recipe=$source_dir/docs/farm/parallel-frames.sh
-export FRAMES=60 TASKS=6 MACHINES=machines
-echo : >machines
+export FRAMES=60 TASKS=6
+unset MACHINES
 
 make_start
 make_reference ref 60

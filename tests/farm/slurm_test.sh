@@ -5,13 +5,13 @@
 # spool and logs in the folder; the clients find it through SLURM_CONF. Nothing outside the
 # folder is read or changed (the system's munged and Slurm services play no part).
 #
-# 60 frames in a job array of 6 tasks (numbered 1-6) are the one run's, byte for byte, and
-# the join job after them shows them. Then a fresh array (numbered 0-5) is cancelled midway
-# (scancel): the frames it finished stay, and submitting the recipe again (--missing)
-# completes the set, drawing only what was missing. The frames folder never shows a partial
-# frame meanwhile.
+# Without the controller, the recipe stops with its reason. With it, 60 frames in a job
+# array of 6 tasks (numbered 1-6) are the one run's, byte for byte, and the join job after
+# them shows them. Then a fresh array (numbered 0-5) is cancelled midway (scancel): the
+# frames it finished stay, and submitting the recipe again (--missing) completes the set,
+# drawing only what was missing. The frames folder never shows a partial frame meanwhile.
 #
-#   slurm_test.sh PROGRAM SOURCE_DIR
+#   slurm_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -21,6 +21,10 @@ for tool in munged mungekey slurmctld slurmd sbatch squeue scancel scontrol sinf
 done
 command -v ffmpeg >/dev/null || skip "ffmpeg is not installed (scripts/install-deps test installs it)"
 [ "$(id -u)" -eq 0 ] || skip "a Slurm node of its own needs root (slurmd starts the jobs)"
+# slurmd will not start without a cgroup file system (version 2, or hierarchies of version 1).
+compgen -G '/sys/fs/cgroup/cgroup.procs' >/dev/null ||
+    compgen -G '/sys/fs/cgroup/*/cgroup.procs' >/dev/null ||
+    skip "slurmd needs a cgroup file system mounted on /sys/fs/cgroup (none in this container or chroot)"
 
 # munged checks that every folder above its socket may be entered by all.
 chmod 711 "$work"
@@ -40,12 +44,15 @@ ctld_port=$(free_port)
 slurmd_port=$(free_port)
 [ "$slurmd_port" != "$ctld_port" ] || slurmd_port=$((ctld_port + 1))
 
-# Starts a daemon in the foreground of a background job; stopped by its number at the end.
+# Starts a daemon in the foreground of a background job; stopped by its number at the end,
+# which is kept in started[NAME].
+declare -A started=()
 start() {
     local name=$1
     shift
     "$@" >"$cluster/$name.out" 2>&1 &
     local pid=$!
+    started[$name]=$pid
     cleanups+=("kill $pid 2>/dev/null; wait $pid 2>/dev/null")
 }
 
@@ -90,14 +97,25 @@ NodeName=localhost NodeAddr=127.0.0.1 NodeHostname=localhost CPUs=2 State=UNKNOW
 PartitionName=frames Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF=$cluster/slurm.conf
+# No controller yet: the submission stops with its reason, before sbatch.
+status=0
+bash "$source_dir/docs/farm/slurm-submit.sh" >out 2>err || status=$?
+[ $status -eq 1 ] && grep -q "no Slurm controller answers here" err ||
+    fail "a submission without a controller: status $status, $(cat err)"
 start slurmctld slurmctld -D -c -f "$SLURM_CONF"
 start slurmd slurmd -D -N localhost -f "$SLURM_CONF"
-for ((i = 0; i < 300; i++)); do
-    [ "$(sinfo -h -n localhost -o %t 2>/dev/null)" = idle ] && break
+# The node's state; empty while slurmctld does not answer (asked for 5 s at most).
+node_state() { timeout 5 sinfo -h -n localhost -o %t 2>/dev/null || true; }
+# Up within 30 s, or a failure with the daemons' last lines as soon as one of them ended.
+up=0
+for ((deadline = SECONDS + 30; SECONDS < deadline; )); do
+    [ "$(node_state)" = idle ] && { up=1; break; }
+    for name in slurmctld slurmd; do
+        kill -0 "${started[$name]}" 2>/dev/null || fail "$name ended: $(tail -n 5 "$cluster/$name.out")"
+    done
     sleep 0.1
 done
-[ "$(sinfo -h -n localhost -o %t 2>/dev/null)" = idle ] ||
-    fail "the node did not come up: $(tail -n 5 "$cluster"/*.out)"
+[ $up -eq 1 ] || fail "the node did not come up in 30 s: $(tail -n 5 "$cluster"/*.out)"
 
 # Waits until the jobs have left the queue (at most $2 seconds).
 wait_for() {
