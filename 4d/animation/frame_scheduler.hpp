@@ -15,7 +15,7 @@
 // Every frame is drawn by the same walk whatever the teams are (the walk is exact for every
 // team size), so the frames do not depend on the split. Where the processors suffice, each
 // team keeps to processors of its own: a team of up to four places its members one to a
-// processor (picture/workers.hpp), and teams placed that way by themselves would share some.
+// processor (core/team/workers.hpp), and teams placed that way by themselves would share some.
 //
 // Measured with GCC 12.2 on AMD EPYC (Zen 3), 15 processors shared with other work, 240
 // frames of a w sweep at gr = 350, 20/12, 640 x 480, to PNG files (bench/frames.sh): teams
@@ -29,8 +29,8 @@
 #include <functional>
 #include <vector>
 
-#include "picture/screen.hpp"
-#include "picture/workers.hpp"
+#include "classic/screen.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 
