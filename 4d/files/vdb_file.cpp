@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <new>
 
+#include "files/out_of_memory.hpp"
 #include "files/target.hpp"
 
 namespace fourd {
@@ -50,6 +52,7 @@ std::string write_vdb(const std::string& path, const sampling& sm, const body_gr
         errno = 0;
         stream.write(grids, meta);
     } catch (const std::exception& e) {
+        if (out_of_memory(std::current_exception())) throw;
         return std::string("Fehler in OpenVDB (") + e.what() + ")";
     }
     out.flush();
