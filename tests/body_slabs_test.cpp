@@ -30,7 +30,7 @@ struct slab_result {
 
 slab_result meshed(const std::string& view, int depth) {
     const testing::reference_body body(view);
-    grid_builder builder(body.sm, grid_needs{false, false});
+    grid_builder builder(body.sm, grid_needs{false});
     count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
     const body_grids g = builder.finish();
     slab_result r;
@@ -92,7 +92,7 @@ TEST(BodySlabs, WeldedPartsMakeOneClosedMesh) {
         for (const int depth : {8, 16, 64, 1 << 20}) {
             SCOPED_TRACE(view + ", depth " + std::to_string(depth));
             const testing::reference_body body(view);
-            grid_builder builder(body.sm, grid_needs{false, true});
+            grid_builder builder(body.sm, grid_needs{true});
             count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
             const body_grids g = builder.finish();
             std::vector<point> at;

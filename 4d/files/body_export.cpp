@@ -64,7 +64,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
 
     std::optional<grid_builder> builder;
     const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
-    if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
+    if (grids) builder.emplace(sm, grid_needs{vdb || colours});
     if (raw) begin_volume(volume->file(), *raw, sm, note);
     int raw_failed = 0;  // the errno of the volume's first write that failed, on the thread it failed on
     const slice_sink sink = [&](const count_slice& c) {
@@ -109,9 +109,8 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
         if (!r.empty()) return failed(plan, *plan.mesh, r, raw.has_value());
     }
     if (!vdb) return {};
-    const openvdb::FloatGrid::Ptr surface = surface_of(g);
     // OpenVDB writes to a file it opens by name: the temporary one.
-    std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
+    std::string r = write_vdb(volume->temp_path(), sm, g, note);
     if (r.empty()) r = volume->replace(plan.volume->file.path);
     if (!r.empty()) return failed(plan, *plan.volume, r, plan.mesh.has_value());
     return {};
