@@ -127,6 +127,23 @@ TEST(BodyFiles, OutOfMemoryAtAnyStage) {
         }
 }
 
+// The .vdb's memory follows the body's surface, as the meshes' does: at gr 500 on four
+// threads both fit in an address space of 768 MB (the .vdb had taken 1 GB).
+TEST(BodyFiles, TheVolumeInTheMemoryOfTheMesh) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
+#endif
+    const std::string view = testing::text_with(body_views[0], {"gr=500"});
+    for (const std::string name : {"k.vdb", "k.glb"}) {
+        scratch_dir dir;
+        testing::run_options o;
+        o.memory_limit = rlim_t{768} << 20;
+        const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));
+    }
+}
+
 // A negative resolution has no voxel: the body's files are refused with status 2 and
 // nothing is made, from a view or a frame; the classic picture stays black.
 TEST(BodyFiles, NoVoxelNoFiles) {
