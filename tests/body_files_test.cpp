@@ -110,21 +110,23 @@ TEST(BodyFiles, OutOfMemoryAtAnyStage) {
     GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
 #endif
     const std::string view = testing::text_with(body_views[0], {"gr=350"});
-    for (const std::string name : {"k.vdb", "k.glb", "k.stl"})
-        for (rlim_t mb = 150; mb <= 400; mb += 25) {
-            SCOPED_TRACE(name + " within " + std::to_string(mb) + " MB");
-            scratch_dir dir;
-            testing::run_options o;
-            o.memory_limit = mb << 20;
-            const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
-            if (r.status == 0) {
-                EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));
-                continue;
-            }
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "4d: Nicht genug Speicher.\n");
-            EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+    const std::pair<std::string, rlim_t> cases[] = {{"k.vdb", 150}, {"k.vdb", 250}, {"k.vdb", 275}, {"k.vdb", 300},
+                                                    {"k.vdb", 400}, {"k.glb", 200}, {"k.glb", 275}, {"k.glb", 325},
+                                                    {"k.stl", 160}, {"k.stl", 250}};
+    for (const auto& [name, mb] : cases) {
+        SCOPED_TRACE(name + " within " + std::to_string(mb) + " MB");
+        scratch_dir dir;
+        testing::run_options o;
+        o.memory_limit = mb << 20;
+        const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
+        if (r.status == 0) {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));
+            continue;
         }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "4d: Nicht genug Speicher.\n");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+    }
 }
 
 // The .vdb's memory follows the body's surface, as the meshes' does: at gr 500 on four

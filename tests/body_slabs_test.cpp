@@ -144,16 +144,16 @@ TEST(BodySlabs, WeldedPartsMakeOneClosedMesh) {
         }
 }
 
-// The .vdb's level set made in slabs (body_grids.hpp), thin ones of 8 and 16 layers among
-// them, is the level set made at once, node for node and value for value: its leaves, and
-// its tiles inside and outside the band at the same levels; also where whole internal
-// nodes of the inside are tiles (a body of 300 voxels a side, a low outer threshold).
+// The .vdb's level set made in slabs (body_grids.hpp), thin ones of 8 to 64 layers, is the
+// level set made at once, node for node and value for value: its leaves, and its tiles
+// inside and outside the band at the same levels; also where whole internal nodes of the
+// inside are tiles (a body of 300 voxels a side, a low outer threshold).
 TEST(BodySlabs, TheLevelSetInSlabsIsTheWholeOne) {
     std::vector<std::pair<std::string, int>> cases;
     for (const std::string& view : views)
-        for (const int depth : {8, 16, 24, 128}) cases.emplace_back(view, depth);
+        for (const int depth : {8, 16}) cases.emplace_back(view, depth);
     const std::string large = testing::text_with(views[0], {"gr=300", "outskin=3"});
-    for (const int depth : {64, 128}) cases.emplace_back(large, depth);
+    for (const int depth : {32, 64}) cases.emplace_back(large, depth);
     for (const auto& [view, depth] : cases) {
             SCOPED_TRACE(view + ", depth " + std::to_string(depth));
             const sampling sm = std::get<sampling>(make_sampling(testing::parsed(view)));

@@ -134,10 +134,13 @@ openvdb::FloatGrid::Ptr surface_of(const body_grids& g, int depth) {
     const auto level_set = [](const openvdb::MaskGrid& solid) { return openvdb::tools::topologyToLevelSet(solid, 2, 0, 0, 0); };
     const openvdb::CoordBBox box = g.solid->evalActiveVoxelBoundingBox();
     openvdb::FloatGrid::Ptr s;
-    if (box.empty()) s = level_set(*g.solid);
+    // A body of up to four slabs is made at once: there the slabs' overlap would cost more
+    // time than their memory saves.
+    const bool at_once = box.empty() || box.dim().z() <= 4 * depth;
+    if (at_once) s = level_set(*g.solid);
     constexpr int reach = 16;  // as the meshes' slabs: more than the making of the level set reaches
     const int first = box.min().z() - ((box.min().z() % depth) + depth) % depth;
-    for (int z0 = first; !box.empty() && z0 <= box.max().z(); z0 += depth) {
+    for (int z0 = first; !at_once && z0 <= box.max().z(); z0 += depth) {
         const int z1 = z0 + depth;
         openvdb::MaskGrid::Ptr part = g.solid->deepCopy();
         part->tree().clip(openvdb::CoordBBox(openvdb::Coord(box.min().x() - reach, box.min().y() - reach, z0 - reach),

@@ -63,7 +63,7 @@ openvdb::FloatGrid::Ptr count_of(const body_grids& g);
 
 // The narrow-band level set of the body's surface (two voxels either side of it, in index units),
 // negative inside: the zero crossing lies between solid and other voxels. Made in slabs of
-// `depth` layers of z (a multiple of 8, the leaves' depth), each
+// `depth` layers of z (a multiple of 8, the leaves' depth; a body of up to four at once), each
 // from the solid voxels within the reach of the level set's making around it (as the
 // meshes' slabs, body_mesh.hpp): the memory holds the whole level set and one slab's work,
 // not the whole body's, and the values are those of the level set made at once.
