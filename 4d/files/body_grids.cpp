@@ -129,6 +129,27 @@ openvdb::FloatGrid::Ptr count_of(const body_grids& g) {
     return c;
 }
 
+namespace {
+
+// The solid voxels in layers z0 ... z1 - 1 (multiples of 8): a copy of the leaves and tiles
+// there.
+openvdb::MaskGrid::Ptr solid_layers(const openvdb::MaskGrid& solid, int z0, int z1) {
+    const openvdb::MaskGrid::Ptr part = openvdb::MaskGrid::create(false);
+    auto tile = solid.tree().cbeginValueOn();
+    tile.setMaxDepth(openvdb::MaskTree::ValueOnCIter::LEAF_DEPTH - 1);
+    for (; tile; ++tile) {
+        openvdb::CoordBBox b = tile.getBoundingBox();
+        b = openvdb::CoordBBox(openvdb::Coord(b.min().x(), b.min().y(), std::max(b.min().z(), z0)),
+                               openvdb::Coord(b.max().x(), b.max().y(), std::min(b.max().z(), z1 - 1)));
+        if (!b.empty()) part->tree().fill(b, true, true);
+    }
+    for (auto l = solid.tree().cbeginLeaf(); l; ++l)
+        if (l->origin().z() >= z0 && l->origin().z() < z1) part->tree().addLeaf(new openvdb::MaskTree::LeafNodeType(*l));
+    return part;
+}
+
+}  // namespace
+
 openvdb::FloatGrid::Ptr surface_of(const body_grids& g, int depth) {
     // No closing: the surface is that of the solid voxels as they are.
     const auto level_set = [](const openvdb::MaskGrid& solid) { return openvdb::tools::topologyToLevelSet(solid, 2, 0, 0, 0); };
@@ -142,9 +163,7 @@ openvdb::FloatGrid::Ptr surface_of(const body_grids& g, int depth) {
     const int first = box.min().z() - ((box.min().z() % depth) + depth) % depth;
     for (int z0 = first; !at_once && z0 <= box.max().z(); z0 += depth) {
         const int z1 = z0 + depth;
-        openvdb::MaskGrid::Ptr part = g.solid->deepCopy();
-        part->tree().clip(openvdb::CoordBBox(openvdb::Coord(box.min().x() - reach, box.min().y() - reach, z0 - reach),
-                                             openvdb::Coord(box.max().x() + reach, box.max().y() + reach, z1 - 1 + reach)));
+        openvdb::MaskGrid::Ptr part = solid_layers(*g.solid, z0 - reach, z1 + reach);
         const openvdb::FloatGrid::Ptr piece = level_set(*part);
         part.reset();
         if (!s) s = openvdb::FloatGrid::create(piece->background());
