@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
-#include <new>
 
 #include "files/out_of_memory.hpp"
 #include "files/target.hpp"
