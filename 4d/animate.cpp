@@ -153,6 +153,11 @@ int animate(const options& o, const animation_job& job, const view& first) {
             std::cerr << line_break_before(STDERR_FILENO) << "4d: Bild " << k << ": " << r->message << "\n";
             return 2;
         }
+        const std::string r = body_resolution_refusal(std::get<sampling>(made).gr());
+        if ((o.volume_pattern || o.mesh_pattern) && !r.empty()) {
+            std::cerr << line_break_before(STDERR_FILENO) << "4d: Bild " << k << ": " << r << "\n";
+            return 2;
+        }
     }
     const bool lit = frame_view(a, 0).lit.has_value();
 

@@ -15,6 +15,7 @@
 #include "display/display.hpp"
 #include "window/explorer_window.hpp"
 #include "files/interrupt.hpp"
+#include "files/out_of_memory.hpp"
 #include "window/picture_thread.hpp"
 #include "files/target.hpp"
 #include "draw_lit.hpp"
@@ -197,6 +198,12 @@ int run(int argc, char** argv) {
         return 2;
     }
     const sampling sm = std::get<sampling>(made);
+    // A body of no voxels has no files.
+    if (const std::string r = body_resolution_refusal(sm.gr()); (opts.volume || opts.mesh) && !r.empty()) {
+        start_message();
+        std::cerr << "4d: " << (opts.from ? *opts.from + ": " : "") << r << "\n";
+        return 2;
+    }
     if (!no_window.empty()) return end_without_window(no_window, hint);
     // A lit file; a lit window grows the classic picture first, then shows the lit one.
     if (v.lit) body_files.palette = v.lit->palette;
@@ -254,17 +261,24 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     fourd::heap_for_walks();
+    fourd::end_cleanly_when_memory_runs_out();
     // Whatever fails ends the run with one line and status 1; the displays have cleaned
-    // up on the way out (no file half written, no progress line left).
+    // up on the way out (no file half written, no progress line left). Out of memory ends
+    // at once (files/out_of_memory.hpp), before the threads of the libraries are torn down.
     try {
         return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        start_message();
-        std::cerr << "4d: Nicht genug Speicher.\n";
     } catch (const std::exception& e) {
+        if (fourd::out_of_memory(std::current_exception())) {
+            std::cout.flush();
+            fourd::end_out_of_memory();
+        }
         start_message();
         std::cerr << "4d: Unerwarteter Fehler: " << e.what() << "\n";
     } catch (...) {
+        if (fourd::out_of_memory(std::current_exception())) {
+            std::cout.flush();
+            fourd::end_out_of_memory();
+        }
         start_message();
         std::cerr << "4d: Unerwarteter Fehler.\n";
     }

@@ -103,6 +103,102 @@ TEST(BodyFiles, TooLargeForTheMemory) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
 }
 
+// Memory that runs out at any stage (counting, the grids, the level set, the mesh, the
+// writing) ends the same way, whichever thread and library meet it: status 1, one line,
+// nothing left. Limits from where nothing can start to where the run completes, on four
+// threads (each thread's stack takes address space too).
+TEST(BodyFiles, OutOfMemoryAtAnyStage) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
+#endif
+    const std::string view = testing::text_with(body_views[0], {"gr=350"});
+    const std::pair<std::string, rlim_t> cases[] = {{"k.vdb", 150}, {"k.vdb", 250}, {"k.vdb", 275}, {"k.vdb", 300},
+                                                    {"k.vdb", 400}, {"k.glb", 200}, {"k.glb", 275}, {"k.glb", 325},
+                                                    {"k.stl", 160}, {"k.stl", 250}};
+    for (const auto& [name, mb] : cases) {
+        SCOPED_TRACE(name + " within " + std::to_string(mb) + " MB");
+        scratch_dir dir;
+        testing::run_options o;
+        o.memory_limit = mb << 20;
+        const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
+        if (r.status == 0) {
+            EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "4d: Nicht genug Speicher.\n");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+    }
+}
+
+// The .vdb's memory follows the body's surface, as the meshes' does: at gr 500 on four
+// threads both fit in an address space of 768 MB (the .vdb had taken 1 GB).
+TEST(BodyFiles, TheVolumeInTheMemoryOfTheMesh) {
+#if FOURD_SANITIZED
+    GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
+#endif
+    const std::string view = testing::text_with(body_views[0], {"gr=500"});
+    for (const std::string name : {"k.vdb", "k.glb"}) {
+        scratch_dir dir;
+        testing::run_options o;
+        o.memory_limit = rlim_t{768} << 20;
+        const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));
+    }
+}
+
+// A negative resolution has no voxel: the body's files are refused with status 2 and
+// nothing is made, from a view or a frame; the classic picture stays black.
+TEST(BodyFiles, NoVoxelNoFiles) {
+    const std::string view = testing::text_with(body_views[0], {"gr=-5"});
+    const std::string refusal = "Die Dateien des Koerpers (--volume, --mesh) brauchen eine \"Aufloesung\" ueber 0, nicht ";
+    for (const std::vector<std::string>& files : {std::vector<std::string>{"--volume", "k.nrrd"},
+                                                  std::vector<std::string>{"--mesh", "k.stl"},
+                                                  std::vector<std::string>{"--volume", "k.vdb", "--mesh", "k.glb"}}) {
+        scratch_dir dir;
+        std::vector<std::string> args;
+        for (const std::string& a : files) args.push_back(a.starts_with("--") ? a : dir / a);
+        const auto r = run_on_view(dir, view, args);
+        EXPECT_EQ(r.status, 2) << files[1];
+        EXPECT_EQ(r.err, "4d: " + dir / "ansicht.txt" + ": " + refusal + "-5.\n");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+    }
+    scratch_dir dir;
+    const auto frames = run_on_view(dir, testing::text_with(body_views[0], {"gr=5"}),
+                                    {"--frames", "2", "--sweep", "gr=5:-5", "--mesh", dir / "k-%d.ply"});
+    EXPECT_EQ(frames.status, 2);
+    EXPECT_EQ(frames.err, "4d: Bild 1: " + refusal + "-5.\n");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ansicht.txt"});
+    const auto picture = run_on_view(dir, view, {"--png", dir / "k.png"});
+    EXPECT_EQ(picture.status, 0) << picture.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", "k.png"}));
+}
+
+// A run of both files where one is beyond the file size limit says what became of the
+// other one: written (a .nrrd, before the mesh), or not (a .vdb, after it).
+TEST(BodyFiles, OneOfTwoFilesWritten) {
+    const std::string view = testing::text_with(body_views[0], {"gr=100"});
+    const std::pair<std::string, std::string> runs[] = {{"k.nrrd", "k.stl"}, {"k.vdb", "k.glb"}};
+    for (const auto& [volume, mesh] : runs) {
+        scratch_dir whole;
+        ASSERT_EQ(run_on_view(whole, view, {"--volume", whole / volume, "--mesh", whole / mesh}).status, 0);
+        const rlim_t v = whole.read(volume).size(), m = whole.read(mesh).size();
+        ASSERT_LT(v, m);
+        scratch_dir dir;
+        testing::run_options o;
+        o.file_size_limit = (v + m) / 2;
+        const auto r = run_on_view(dir, view, {"--volume", dir / volume, "--mesh", dir / mesh}, o);
+        const bool raw = volume.ends_with(".nrrd");
+        EXPECT_EQ(r.status, 1) << volume;
+        EXPECT_EQ(r.err, "4d: Die Datei " + dir / mesh + " konnte nicht geschrieben werden: die Datei wird zu gross; " +
+                             dir / volume + (raw ? " ist geschrieben.\n" : " ist darum auch nicht geschrieben.\n"));
+        std::set<std::string> left{"ansicht.txt"};
+        if (raw) left.insert(volume);
+        EXPECT_EQ(dir.names(), left);
+    }
+}
+
 // A mesh beyond the file size limit (ulimit -f) is not written: status 1, one line, no file
 // left, wherever the write fails. PLY and glTF fail in the file, in the side file that
 // holds their triangles, or where the two are joined (the limits at a half and two thirds

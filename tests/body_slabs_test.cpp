@@ -15,6 +15,7 @@
 #include "body_files.hpp"
 #include "files/body_grids.hpp"
 #include "files/body_mesh.hpp"
+#include <openvdb/tools/TopologyToLevelSet.h>
 #include "files/welded_mesh.hpp"
 
 namespace fourd {
@@ -30,7 +31,7 @@ struct slab_result {
 
 slab_result meshed(const std::string& view, int depth) {
     const testing::reference_body body(view);
-    grid_builder builder(body.sm, grid_needs{false, false});
+    grid_builder builder(body.sm, grid_needs{false});
     count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
     const body_grids g = builder.finish();
     slab_result r;
@@ -92,7 +93,7 @@ TEST(BodySlabs, WeldedPartsMakeOneClosedMesh) {
         for (const int depth : {8, 16, 64, 1 << 20}) {
             SCOPED_TRACE(view + ", depth " + std::to_string(depth));
             const testing::reference_body body(view);
-            grid_builder builder(body.sm, grid_needs{false, true});
+            grid_builder builder(body.sm, grid_needs{true});
             count_slices_reference(body.sm, [&](const count_slice& c) { return builder.take(c); });
             const body_grids g = builder.finish();
             std::vector<point> at;
@@ -140,6 +141,45 @@ TEST(BodySlabs, WeldedPartsMakeOneClosedMesh) {
             EXPECT_NEAR(volume, slabs.volume, 1e-9 * slabs.volume);
             EXPECT_EQ(colours.size(), at.size());
             EXPECT_GT(std::count_if(colours.begin(), colours.end(), [&](const rgb8& c) { return !(c == colours[0]); }), 0);
+        }
+}
+
+// The .vdb's level set made in slabs (body_grids.hpp), thin ones of 8 to 64 layers, is the
+// level set made at once, node for node and value for value: its leaves, and its tiles
+// inside and outside the band at the same levels; also where whole internal nodes of the
+// inside are tiles (a body of 300 voxels a side, a low outer threshold).
+TEST(BodySlabs, TheLevelSetInSlabsIsTheWholeOne) {
+    std::vector<std::pair<std::string, int>> cases;
+    for (const std::string& view : views)
+        for (const int depth : {8, 16}) cases.emplace_back(view, depth);
+    const std::string large = testing::text_with(views[0], {"gr=300", "outskin=3"});
+    for (const int depth : {32, 64}) cases.emplace_back(large, depth);
+    for (const auto& [view, depth] : cases) {
+            SCOPED_TRACE(view + ", depth " + std::to_string(depth));
+            const sampling sm = std::get<sampling>(make_sampling(testing::parsed(view)));
+            grid_builder builder(sm, grid_needs{false});
+            count_slices_reference(sm, [&](const count_slice& c) { return builder.take(c); });
+            const body_grids g = builder.finish();
+            const openvdb::FloatGrid::Ptr whole = openvdb::tools::topologyToLevelSet(*g.solid, 2, 0, 0, 0);
+            const openvdb::FloatGrid::Ptr slabs = surface_of(g, depth);
+            ASSERT_GT(whole->tree().leafCount(), 50u);
+            EXPECT_EQ(slabs->background(), whole->background());
+            EXPECT_EQ(slabs->tree().nodeCount(), whole->tree().nodeCount());
+            EXPECT_EQ(slabs->tree().activeTileCount(), whole->tree().activeTileCount());
+            std::size_t differ = 0;
+            for (auto l = whole->tree().cbeginLeaf(); l; ++l) {
+                const auto* other = slabs->tree().probeConstLeaf(l->origin());
+                differ += !other || !(other->getValueMask() == l->getValueMask()) ||
+                          !std::equal(l->buffer().data(), l->buffer().data() + l->SIZE, other->buffer().data());
+            }
+            auto tile = whole->tree().cbeginValueAll();
+            tile.setMaxDepth(openvdb::FloatTree::ValueAllCIter::LEAF_DEPTH - 1);
+            for (; tile; ++tile) {
+                const openvdb::Coord c = tile.getCoord();
+                differ += slabs->tree().getValueDepth(c) != static_cast<int>(tile.getDepth()) || slabs->tree().getValue(c) != *tile ||
+                          slabs->tree().isValueOn(c) != tile.isValueOn();
+            }
+            EXPECT_EQ(differ, 0u);
         }
 }
 

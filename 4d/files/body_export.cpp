@@ -20,8 +20,16 @@
 namespace fourd {
 namespace {
 
-std::string failed(const export_target& t, const std::string& reason) {
-    return "Die Datei " + t.file.given + " konnte nicht geschrieben werden: " + reason + ".";
+// The line for a file that could not be written; in a run of both files, also what became
+// of the other one (written: it was renamed over its target before).
+std::string failed(const export_plan& plan, const export_target& t, const std::string& reason,
+                   bool other_written = false) {
+    std::string line = "Die Datei " + t.file.given + " konnte nicht geschrieben werden: " + reason;
+    if (plan.volume && plan.mesh) {
+        const export_target& other = &t == &*plan.volume ? *plan.mesh : *plan.volume;
+        line += "; " + other.file.given + (other_written ? " ist geschrieben" : " ist darum auch nicht geschrieben");
+    }
+    return line + ".";
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     for (const auto& [t, file] : {std::pair{&plan.volume, &volume}, std::pair{&plan.mesh, &mesh}}) {
         if (!*t) continue;
         *file = std::make_unique<replacement>((*t)->file);
-        if (!(*file)->file()) return failed(**t, (*file)->why_not());
+        if (!(*file)->file()) return failed(plan, **t, (*file)->why_not());
         // Slices and meshes are written in many small pieces.
         std::setvbuf((*file)->file(), nullptr, _IOFBF, 1 << 20);
     }
@@ -46,7 +54,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     std::unique_ptr<replacement> mesh_side;
     if (colours) {
         mesh_side = std::make_unique<replacement>(plan.mesh->file.folder, plan.mesh->file.name, 0600);
-        if (!mesh_side->file()) return failed(*plan.mesh, mesh_side->why_not());
+        if (!mesh_side->file()) return failed(plan, *plan.mesh, mesh_side->why_not());
         std::setvbuf(mesh_side->file(), nullptr, _IOFBF, 1 << 20);
     }
     const bool grids = (plan.volume && plan.volume->format == export_format::vdb) || plan.mesh;
@@ -57,7 +65,7 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
 
     std::optional<grid_builder> builder;
     const bool vdb = plan.volume && plan.volume->format == export_format::vdb;
-    if (grids) builder.emplace(sm, grid_needs{vdb, vdb || colours});
+    if (grids) builder.emplace(sm, grid_needs{vdb || colours});
     if (raw) begin_volume(volume->file(), *raw, sm, note);
     int raw_failed = 0;  // the errno of the volume's first write that failed, on the thread it failed on
     bool solid = false;  // a voxel reaches the outer threshold
@@ -87,9 +95,9 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
     if (raw) {
         end_volume(volume->file(), *raw);
         if (raw_failed == 0 && std::ferror(volume->file())) raw_failed = errno ? errno : EIO;
-        if (raw_failed != 0) return failed(*plan.volume, file_error_text(raw_failed));
+        if (raw_failed != 0) return failed(plan, *plan.volume, file_error_text(raw_failed));
         if (const std::string r = volume->replace(plan.volume->file.path); !r.empty())
-            return failed(*plan.volume, r);
+            return failed(plan, *plan.volume, r);
     }
     if (!builder) return written();
 
@@ -113,14 +121,13 @@ std::string export_body(const sampling& sm, workers& team, const export_plan& pl
             mesh_side.reset();
         }
         if (r.empty()) r = mesh->replace(plan.mesh->file.path);
-        if (!r.empty()) return failed(*plan.mesh, r);
+        if (!r.empty()) return failed(plan, *plan.mesh, r, raw.has_value());
     }
     if (!vdb) return written();
-    const openvdb::FloatGrid::Ptr surface = surface_of(g);
     // OpenVDB writes to a file it opens by name: the temporary one.
-    std::string r = write_vdb(volume->temp_path(), sm, g, *surface, note);
+    std::string r = write_vdb(volume->temp_path(), sm, g, note);
     if (r.empty()) r = volume->replace(plan.volume->file.path);
-    if (!r.empty()) return failed(*plan.volume, r);
+    if (!r.empty()) return failed(plan, *plan.volume, r, plan.mesh.has_value());
     return written();
 }
 

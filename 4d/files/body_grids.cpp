@@ -1,10 +1,12 @@
 #include "files/body_grids.hpp"
 
+#include <openvdb/tools/Prune.h>
 #include <openvdb/tools/TopologyToLevelSet.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -14,17 +16,14 @@ namespace {
 
 constexpr int leaf = 8;
 using leaf_node = openvdb::FloatTree::LeafNodeType;
+using count_leaf = count_grid::TreeType::LeafNodeType;
 
 }  // namespace
 
 grid_builder::grid_builder(const sampling& sm, grid_needs needs) : e_(extent_of(sm)) {
     openvdb::initialize();
-    if (needs.density) {
-        g_.density = openvdb::FloatGrid::create(0.0f);
-    } else {
-        g_.solid = openvdb::MaskGrid::create(false);
-    }
-    if (needs.count) g_.count = openvdb::FloatGrid::create(0.0f);
+    g_.solid = openvdb::MaskGrid::create(false);
+    if (needs.count) g_.count = count_grid::create(0);
     g_.inskin = sm.inskin;
     g_.outskin = sm.outskin;
     slab_.resize(e_.slice_voxels() * leaf);
@@ -51,7 +50,7 @@ void grid_builder::flush() {
     struct block {
         int solid = 0;
         std::int16_t lo = INT16_MAX, hi = INT16_MIN;
-        std::unique_ptr<leaf_node> density, count;
+        std::unique_ptr<count_leaf> count;
         std::unique_ptr<mask_leaf> mask;
     };
     const int columns = (e_.nx + leaf - 1) / leaf, rows = (e_.ny + leaf - 1) / leaf;
@@ -83,10 +82,9 @@ void grid_builder::flush() {
                     }
             return node;
         };
-        if (g_.density && !full) b.density.reset(leaf_of(new leaf_node(origin, 0.0f, false), [](int) { return 1.0f; }));
-        if (!g_.density && !full) b.mask.reset(leaf_of(new mask_leaf(origin, false, false), [](int) { return true; }));
+        if (!full) b.mask.reset(leaf_of(new mask_leaf(origin, false, false), [](int) { return true; }));
         if (g_.count && !(full && b.lo == b.hi))
-            b.count.reset(leaf_of(new leaf_node(origin, 0.0f, false), [](int c) { return static_cast<float>(c); }));
+            b.count.reset(leaf_of(new count_leaf(origin, 0, false), [](std::int16_t c) { return c; }));
     };
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks.size()), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t n = r.begin(); n != r.end(); ++n) make(n);
@@ -96,13 +94,7 @@ void grid_builder::flush() {
         if (b.solid == 0) continue;
         const openvdb::Coord origin(static_cast<int>(n % static_cast<std::size_t>(columns)) * leaf,
                                     static_cast<int>(n / static_cast<std::size_t>(columns)) * leaf, k0_);
-        if (g_.density) {
-            if (b.density) {
-                g_.density->tree().addLeaf(b.density.release());
-            } else {
-                g_.density->tree().addTile(1, origin, 1.0f, true);
-            }
-        } else if (b.mask) {
+        if (b.mask) {
             g_.solid->tree().addLeaf(b.mask.release());
         } else {
             g_.solid->tree().addTile(1, origin, true, true);
@@ -111,7 +103,7 @@ void grid_builder::flush() {
             if (b.count) {
                 g_.count->tree().addLeaf(b.count.release());
             } else {
-                g_.count->tree().addTile(1, origin, static_cast<float>(b.lo), true);
+                g_.count->tree().addTile(1, origin, b.lo, true);
             }
         }
     }
@@ -120,18 +112,86 @@ void grid_builder::flush() {
 
 body_grids grid_builder::finish() {
     flush();
-    if (g_.density) {
-        g_.density->setName("density");
-        g_.density->setGridClass(openvdb::GRID_FOG_VOLUME);
-    }
-    if (g_.count) g_.count->setName("count");
     return g_;
 }
 
-openvdb::FloatGrid::Ptr surface_of(const body_grids& g) {
+openvdb::FloatGrid::Ptr density_of(const body_grids& g) {
+    const openvdb::FloatGrid::Ptr d =
+        openvdb::FloatGrid::create(openvdb::FloatTree::Ptr(new openvdb::FloatTree(g.solid->tree(), 0.0f, 1.0f, openvdb::TopologyCopy())));
+    d->setName("density");
+    d->setGridClass(openvdb::GRID_FOG_VOLUME);
+    return d;
+}
+
+openvdb::FloatGrid::Ptr count_of(const body_grids& g) {
+    const openvdb::FloatGrid::Ptr c = openvdb::FloatGrid::create(openvdb::FloatTree::Ptr(new openvdb::FloatTree(g.count->tree())));
+    c->setName("count");
+    return c;
+}
+
+namespace {
+
+// The solid voxels in layers z0 ... z1 - 1 (multiples of 8): a copy of the leaves and tiles
+// there.
+openvdb::MaskGrid::Ptr solid_layers(const openvdb::MaskGrid& solid, int z0, int z1) {
+    const openvdb::MaskGrid::Ptr part = openvdb::MaskGrid::create(false);
+    auto tile = solid.tree().cbeginValueOn();
+    tile.setMaxDepth(openvdb::MaskTree::ValueOnCIter::LEAF_DEPTH - 1);
+    for (; tile; ++tile) {
+        openvdb::CoordBBox b = tile.getBoundingBox();
+        b = openvdb::CoordBBox(openvdb::Coord(b.min().x(), b.min().y(), std::max(b.min().z(), z0)),
+                               openvdb::Coord(b.max().x(), b.max().y(), std::min(b.max().z(), z1 - 1)));
+        if (!b.empty()) part->tree().fill(b, true, true);
+    }
+    for (auto l = solid.tree().cbeginLeaf(); l; ++l)
+        if (l->origin().z() >= z0 && l->origin().z() < z1) part->tree().addLeaf(new openvdb::MaskTree::LeafNodeType(*l));
+    return part;
+}
+
+}  // namespace
+
+openvdb::FloatGrid::Ptr surface_of(const body_grids& g, int depth) {
     // No closing: the surface is that of the solid voxels as they are.
-    openvdb::FloatGrid::Ptr s = g.density ? openvdb::tools::topologyToLevelSet(*g.density, 2, 0, 0, 0)
-                                          : openvdb::tools::topologyToLevelSet(*g.solid, 2, 0, 0, 0);
+    const auto level_set = [](const openvdb::MaskGrid& solid) { return openvdb::tools::topologyToLevelSet(solid, 2, 0, 0, 0); };
+    const openvdb::CoordBBox box = g.solid->evalActiveVoxelBoundingBox();
+    openvdb::FloatGrid::Ptr s;
+    // A body of up to four slabs is made at once: there the slabs' overlap would cost more
+    // time than their memory saves.
+    const bool at_once = box.empty() || box.dim().z() <= 4 * depth;
+    if (at_once) s = level_set(*g.solid);
+    constexpr int reach = 16;  // as the meshes' slabs: more than the making of the level set reaches
+    const int first = box.min().z() - ((box.min().z() % depth) + depth) % depth;
+    for (int z0 = first; !at_once && z0 <= box.max().z(); z0 += depth) {
+        const int z1 = z0 + depth;
+        openvdb::MaskGrid::Ptr part = solid_layers(*g.solid, z0 - reach, z1 + reach);
+        const openvdb::FloatGrid::Ptr piece = level_set(*part);
+        part.reset();
+        if (!s) s = openvdb::FloatGrid::create(piece->background());
+        // The slab's layers; the first and the last slab's reach out to the band's end.
+        const int lo = z0 == first ? INT_MIN / 2 : z0, hi = z1 > box.max().z() ? INT_MAX / 2 : z1;
+        const auto within = [&](const openvdb::CoordBBox& b) {
+            return openvdb::CoordBBox(openvdb::Coord(b.min().x(), b.min().y(), std::max(b.min().z(), lo)),
+                                      openvdb::Coord(b.max().x(), b.max().y(), std::min(b.max().z(), hi - 1)));
+        };
+        // Its tiles (the band's inside and outside), then its leaves, moved.
+        auto tile = piece->tree().cbeginValueAll();
+        tile.setMaxDepth(openvdb::FloatTree::ValueAllCIter::LEAF_DEPTH - 1);
+        for (; tile; ++tile) {
+            const openvdb::CoordBBox b = within(tile.getBoundingBox());
+            if (!b.empty()) s->tree().fill(b, *tile, tile.isValueOn());
+        }
+        std::vector<leaf_node*> leaves;
+        piece->tree().stealNodes(leaves);
+        for (leaf_node* l : leaves) {
+            if (l->origin().z() >= lo && l->origin().z() < hi) {
+                s->tree().addLeaf(l);
+            } else {
+                delete l;
+            }
+        }
+    }
+    // The tiles of uniform regions that the slabs' borders cut, joined again.
+    openvdb::tools::pruneLevelSet(s->tree());
     s->setName("surface");
     s->setGridClass(openvdb::GRID_LEVEL_SET);
     return s;

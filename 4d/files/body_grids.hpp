@@ -21,19 +21,21 @@
 
 namespace fourd {
 
-// What is made: the float grids for a file, or the solid voxels alone as a mask (an eighth
-// of a float grid's memory, 64 bytes a leaf), which is all a mesh without colours needs.
+// What is made besides the solid voxels, which are kept as a mask (64 bytes a leaf, an
+// eighth of a float grid's memory): the counts, for a .vdb and the meshes with colours.
 struct grid_needs {
-    bool density = true, count = true;
+    bool count = true;
 };
 
+// The counts as they come, 16 bits (half a float grid's memory); the file's grid is of
+// floats (count_of).
+using count_grid = openvdb::Grid<openvdb::tree::Tree4<std::int16_t, 5, 4, 3>::Type>;
+
 struct body_grids {
-    // 1 on the solid voxels, which are its active voxels; 0 elsewhere.
-    openvdb::FloatGrid::Ptr density;
-    // The solid voxels, where density is not made.
+    // The solid voxels.
     openvdb::MaskGrid::Ptr solid;
     // The counts of the solid voxels, active where they are; 0 elsewhere. Or none.
-    openvdb::FloatGrid::Ptr count;
+    count_grid::Ptr count;
     std::int16_t inskin = 0, outskin = 0;
 };
 
@@ -54,9 +56,19 @@ private:
     int k0_ = 0, slices_ = 0;
 };
 
+// The .vdb's density grid: 1 on the solid voxels, which are its active voxels; 0 elsewhere.
+openvdb::FloatGrid::Ptr density_of(const body_grids& g);
+
+// The .vdb's count grid: the counts as floats.
+openvdb::FloatGrid::Ptr count_of(const body_grids& g);
+
 // The narrow-band level set of the body's surface (two voxels either side of it, in index units),
-// negative inside: the zero crossing lies between solid and other voxels.
-openvdb::FloatGrid::Ptr surface_of(const body_grids& g);
+// negative inside: the zero crossing lies between solid and other voxels. Made in slabs of
+// `depth` layers of z (a multiple of 8, the leaves' depth; a body of up to four at once), each
+// from the solid voxels within the reach of the level set's making around it (as the
+// meshes' slabs, body_mesh.hpp): the memory holds the whole level set and one slab's work,
+// not the whole body's, and the values are those of the level set made at once.
+openvdb::FloatGrid::Ptr surface_of(const body_grids& g, int depth = 128);
 
 // The steps along the axes at the parameters: an axis whose step is 0 (orientation 0) keeps
 // the spacing of the cube's side over gr, which OpenVDB needs to invert the map; its voxels

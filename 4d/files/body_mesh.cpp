@@ -70,8 +70,7 @@ void each_slab_mesh(const sampling& sm, const body_grids& g, double adaptivity,
     constexpr int reach = 16;  // the level set's band (2) and its 6 steps of normalising, with room
     for (int z0 = 0; z0 < e.nz; z0 += depth) {
         const int z1 = std::min(z0 + depth, e.nz);
-        openvdb::FloatGrid::Ptr surface =
-            g.density ? slab_surface(*g.density, e, z0, z1, reach) : slab_surface(*g.solid, e, z0, z1, reach);
+        openvdb::FloatGrid::Ptr surface = slab_surface(*g.solid, e, z0, z1, reach);
         // The slab's cells; the first and the last slab's reach out to the band's end.
         const openvdb::BoolGrid::Ptr cells = openvdb::BoolGrid::create(false);
         cells->fill(openvdb::CoordBBox(openvdb::Coord(-reach, -reach, z0 == 0 ? -reach : z0),

@@ -44,4 +44,10 @@ std::string export_extensions(bool mesh) {
     return r;
 }
 
+std::string body_resolution_refusal(int gr) {
+    if (gr > 0) return {};
+    return "Die Dateien des Koerpers (--volume, --mesh) brauchen eine \"Aufloesung\" ueber 0, nicht " +
+           std::to_string(gr) + ".";
+}
+
 }  // namespace fourd

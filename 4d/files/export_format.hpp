@@ -15,4 +15,8 @@ std::optional<export_format> export_format_of(const std::string& name, bool mesh
 // The extensions, for the refusal: ".vdb, .vti oder .nrrd".
 std::string export_extensions(bool mesh);
 
+// Why the body's files cannot be made at resolution gr (a negative one has no voxel), or
+// nothing.
+std::string body_resolution_refusal(int gr);
+
 }  // namespace fourd

@@ -75,8 +75,15 @@ void put(int fd, const char* text, std::size_t n) {
     }
 }
 
-extern "C" void on_interrupt(int sig) {
+// The end, for a signal or when memory runs out: the progress line blanked, the files
+// removed, then the line written (with its newline): the one given, or if none the one
+// prepared.
+[[noreturn]] void end_with(int status, const char* given) {
     // Only async-signal-safe calls: write, unlink and _exit, and lock-free atomics.
+    // A second end, on another thread, waits for the first one's.
+    if (making.fetch_or(ending) & ending) {
+        for (;;) pause();
+    }
     if (std::size_t width = line_width.load(); width > 0) {
         const int fd = line_fd.load();
         put(fd, "\r", 1);
@@ -84,15 +91,20 @@ extern "C" void on_interrupt(int sig) {
             put(fd, blanks.data(), std::min(width, blanks.size()));
         put(fd, "\r", 1);
     }
-    making.fetch_or(ending);
     // The others are inside mkstemp or copying a name: microseconds.
     while ((making.load() & ~ending) != 0) {
     }
     for (place& p : places)
         if (const char* name = p.name.load()) unlink(name);
-    if (const said* line = line_said.load()) put(STDERR_FILENO, line->text, line->size);
-    _exit(128 + sig);
+    if (given) {
+        put(STDERR_FILENO, given, std::strlen(given));
+    } else if (const said* line = line_said.load()) {
+        put(STDERR_FILENO, line->text, line->size);
+    }
+    _exit(status);
 }
+
+extern "C" void on_interrupt(int sig) { end_with(128 + sig, nullptr); }
 
 // A step the handler waits for, with the signals held back on this thread so that the
 // handler never waits for the thread it runs on. Once the handler runs on another thread
@@ -184,6 +196,8 @@ void release_temp_file(int place) {
     places[place].name.store(nullptr);
     places[place].taken.store(false);
 }
+
+void end_now(const char* line, int status) { end_with(status, line); }
 
 void erase_on_interrupt(int fd, std::size_t width) {
     line_width.store(0);

@@ -42,6 +42,11 @@ inline constexpr std::size_t interrupt_line_most = 8192;
 // removed; empty: none. For any thread at any time.
 void say_on_interrupt(const std::string& line);
 
+// Ends the program at once as a signal does, on any thread and without allocating: the
+// progress line blanked, every temporary file removed, then line (with its newline)
+// written to standard error instead of the prepared one, and the exit status given.
+[[noreturn]] void end_now(const char* line, int status);
+
 // Names the line the handler blanks: width characters at the start of the cursor's line
 // on fd (width 0: none).
 void erase_on_interrupt(int fd, std::size_t width);

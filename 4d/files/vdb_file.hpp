@@ -13,8 +13,8 @@
 namespace fourd {
 
 // Writes the grids to path (the file beside the target); returns why it failed, or nothing.
-// The surface's values are scaled to the file's units in place.
-std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g,
-                      openvdb::FloatGrid& surface, const body_note& note);
+// The density and the surface are made from the solid voxels as they are written, one after
+// the other, each released once written.
+std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g, const body_note& note);
 
 }  // namespace fourd

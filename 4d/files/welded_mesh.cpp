@@ -49,8 +49,8 @@ void colour_points(const body_grids& g, const lit_palette& palette, const std::v
                 for (int dz = -reach; dz <= 1 + reach; ++dz)
                     for (int dy = -reach; dy <= 1 + reach; ++dy)
                         for (int dx = -reach; dx <= 1 + reach; ++dx) {
-                            float v = 0;
-                            if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = best < 0 ? v : std::min(best, v);
+                            std::int16_t v = 0;
+                            if (acc.probeValue(c.offsetBy(dx, dy, dz), v)) best = best < 0 ? v : std::min<float>(best, v);
                         }
             const double t = best < 0 ? 0.0 : span <= 0 ? 1.0 : (best - g.outskin) / span;
             const rgbf colour = palette.at(t);
