@@ -56,8 +56,6 @@ namespace {
 // the first job, so those mappings do not hold them up.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
 
-unsigned size_of(unsigned count);
-
 }  // namespace
 
 // The processors this thread may run on (taskset, containers); empty if unknown.
