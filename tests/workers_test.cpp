@@ -254,6 +254,7 @@ TEST(Workers, EveryMemberMayRunWhereverTheCallerMay) {
         }
         const cpu_set_t after = mask_of_this_thread();
         EXPECT_TRUE(CPU_EQUAL(&after, &c.mask())) << n << " processors";
+        EXPECT_EQ(workers(0).size(), static_cast<unsigned>(n));  // one member per processor it may use
     }
 }
 
