@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The speed figures the README keeps side by side, in one report: start-up (startup.sh: the
+# The speed figures bench/RESULTS.md keeps side by side, in one report: start-up (startup.sh: the
 # process, `4d --help`, a picture at resolution 1), the team's own cost (team_bench), the
 # picture's walk on one thread and on all with its scaling (picture_bench, the typical
 # picture front first, as a file gets it), and the whole command against the reference

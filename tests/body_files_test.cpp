@@ -132,7 +132,9 @@ TEST(BodyFiles, OutOfMemoryAtAnyStage) {
 }
 
 // The .vdb's memory follows the body's surface, as the meshes' does: at gr 500 on four
-// threads both fit in an address space of 768 MB (the .vdb had taken 1 GB).
+// threads both fit in an address space of 768 MB (the .vdb had taken 1 GB). The heap has
+// one arena here: glibc's default reserves 64 MB of address space for each of the library
+// threads' arenas, which would measure the processors rather than the body.
 TEST(BodyFiles, TheVolumeInTheMemoryOfTheMesh) {
 #if FOURD_SANITIZED
     GTEST_SKIP() << "a memory limit cannot work under the sanitizers";
@@ -142,6 +144,7 @@ TEST(BodyFiles, TheVolumeInTheMemoryOfTheMesh) {
         scratch_dir dir;
         testing::run_options o;
         o.memory_limit = rlim_t{768} << 20;
+        o.env = {"MALLOC_ARENA_MAX=1"};
         const auto r = run_on_view(dir, view, {"--threads", "4", name == "k.vdb" ? "--volume" : "--mesh", dir / name}, o);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(dir.names(), (std::set<std::string>{"ansicht.txt", name}));

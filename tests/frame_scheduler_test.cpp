@@ -4,7 +4,10 @@
 #include "animation/frame_scheduler.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -155,6 +158,44 @@ TEST(FrameScheduler, TheScreensBoundTheFramesInFlight) {
     EXPECT_TRUE(all);
     EXPECT_EQ(next, 30);
     EXPECT_LE(m.most_drawing.load(), 2);
+}
+
+// Every computing thread, and every member of its team, may run wherever the caller may: teams
+// kept to processors of their own would take the same ones as another run beside this one.
+TEST(FrameScheduler, EveryThreadMayRunWhereverTheCallerMay) {
+    const auto mask = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        pthread_getaffinity_np(pthread_self(), sizeof set, &set);
+        return set;
+    };
+    const cpu_set_t callers = mask();
+    if (CPU_COUNT(&callers) < 2) GTEST_SKIP() << "one processor only";
+    for (const unsigned team : {1u, 2u}) {
+        frame_schedule plan;
+        plan.last = 7;
+        plan.threads = static_cast<unsigned>(std::min(CPU_COUNT(&callers), 4));
+        plan.team = team;
+        std::mutex lock;
+        std::vector<cpu_set_t> seen;
+        const bool all = make_frames(
+            plan,
+            [&](int, screen& s, workers& members, const std::atomic<bool>&) {
+                std::vector<cpu_set_t> here(members.size());
+                auto note = [&](unsigned i) { here[i] = mask(); };
+                members.run(note);
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    seen.insert(seen.end(), here.begin(), here.end());
+                }
+                initgraph(s, 4, 4);
+                return true;
+            },
+            [](int, const screen&) { return true; });
+        EXPECT_TRUE(all);
+        ASSERT_GE(seen.size(), 8u);
+        for (const cpu_set_t& m : seen) EXPECT_TRUE(CPU_EQUAL(&m, &callers)) << "teams of " << team;
+    }
 }
 
 // The frames of a small w sweep, drawn on teams of every size, are the reference walk's.

@@ -1,8 +1,6 @@
 // The thread team: every member runs the job once, a sleeping waiter wakes when told, an
 // exception of any member reaches the caller, each member's stack ends in a guard page, and
-// a team that takes all of a few processors keeps one member on each while it runs and
-// gives the caller its processors back afterwards; a larger team on a quiet machine starts one
-// member on each processor and lets them move from there.
+// every member may run on every processor the caller may.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -237,70 +235,27 @@ TEST(Workers, EveryHelperStackEndsInAGuardPage) {
     }
 }
 
-TEST(Workers, OnAFewProcessorsEachMemberHasOneAndTheCallerGetsItsOwnBack) {
-    for (const int n : {2, 3}) {
+// Every member may run wherever the caller may, on all of a few processors and on all the
+// machine gives: a member kept to one processor would share it with another program's
+// thread while the others stand idle.
+TEST(Workers, EveryMemberMayRunWhereverTheCallerMay) {
+    const int all = static_cast<int>(allowed_processors().size());
+    for (const int n : {2, 3, 4, all}) {
+        if (n < 2 || n > all) continue;
         confined c(n);
-        if (!c.ok()) GTEST_SKIP() << "fewer than " << n << " processors";
-        workers team(0);  // one member per processor the caller may use
-        ASSERT_EQ(team.size(), static_cast<unsigned>(n));
-        std::vector<cpu_set_t> masks(team.size());
-        auto note = [&](unsigned i) { masks[i] = mask_of_this_thread(); };
-        team.run(note);
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (const cpu_set_t& m : masks) {
-            EXPECT_EQ(CPU_COUNT(&m), 1) << n << " processors";
-            CPU_OR(&all, &all, &m);
+        if (!c.ok()) GTEST_SKIP() << "the processors cannot be narrowed to " << n;
+        for (const unsigned size : {static_cast<unsigned>(n), static_cast<unsigned>(n) + 1}) {
+            workers team(size);
+            std::vector<cpu_set_t> masks(team.size());
+            auto note = [&](unsigned i) { masks[i] = mask_of_this_thread(); };
+            team.run(note);
+            for (unsigned i = 0; i < size; ++i)
+                EXPECT_TRUE(CPU_EQUAL(&masks[i], &c.mask())) << "member " << i << " of " << size << " on " << n;
         }
-        EXPECT_TRUE(CPU_EQUAL(&all, &c.mask())) << n << " processors";
-        // Afterwards the caller may run on all of them again: a team made now is as large.
         const cpu_set_t after = mask_of_this_thread();
         EXPECT_TRUE(CPU_EQUAL(&after, &c.mask())) << n << " processors";
-        EXPECT_EQ(workers(0).size(), static_cast<unsigned>(n));
+        EXPECT_EQ(workers(0).size(), static_cast<unsigned>(n));  // one member per processor it may use
     }
-}
-
-TEST(Workers, PlacesFollowTheTeamsSizeAndHowBusyTheMachineIs) {
-    const std::vector<int> four{0, 1, 2, 3}, eight{0, 1, 2, 3, 4, 5, 6, 7}, gaps{2, 5, 7, 11, 12};
-    struct case_ {
-        unsigned count;
-        const std::vector<int>& allowed;
-        int here;
-        unsigned others;
-        std::vector<int> cpus;
-        bool held;
-    };
-    const case_ cases[] = {
-        {1, four, 0, 0, {}, false},           // the caller alone
-        {2, four, 2, 9, {2, 3}, true},        // small: held, however busy
-        {4, four, 3, 0, {3, 0, 1, 2}, true},  // from the caller's, round
-        {5, four, 0, 0, {}, false},           // more threads than processors
-        {5, eight, 6, 0, {6, 7, 0, 1, 2}, false},
-        {5, eight, 6, 2, {6, 7, 0, 1, 2}, false},  // a quarter of the processors busy
-        {5, eight, 6, 3, {}, false},          // more: the system places
-        {8, eight, -1, 0, {0, 1, 2, 3, 4, 5, 6, 7}, false},  // the caller's unknown
-        {5, gaps, 7, 0, {7, 11, 12, 2, 5}, false},
-    };
-    for (const case_& c : cases) {
-        const team_places p = places_for(c.count, c.allowed, c.here, c.others);
-        EXPECT_EQ(p.cpus, c.cpus) << c.count << " threads from " << c.here << ", " << c.others << " others";
-        EXPECT_EQ(p.held, c.held && !c.cpus.empty()) << c.count << " threads from " << c.here;
-    }
-}
-
-TEST(Workers, AMemberPlacedOnlyAtItsStartMayRunOnEveryProcessorDuringTheJob) {
-    const std::vector<int> allowed = allowed_processors();
-    if (allowed.size() < 5) GTEST_SKIP() << "fewer than 5 processors";
-    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(allowed.size(), 8));
-    const team_places p = places_for(n, allowed, sched_getcpu(), 0);
-    ASSERT_EQ(p.cpus.size(), n);
-    ASSERT_FALSE(p.held);
-    const cpu_set_t before = mask_of_this_thread();
-    workers team(n, p);
-    std::vector<cpu_set_t> masks(team.size());
-    auto note = [&](unsigned i) { masks[i] = mask_of_this_thread(); };
-    team.run(note);
-    for (unsigned i = 0; i < n; ++i) EXPECT_TRUE(CPU_EQUAL(&masks[i], &before)) << "member " << i;
 }
 
 }  // namespace

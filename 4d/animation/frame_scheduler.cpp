@@ -13,9 +13,6 @@
 // The calling thread only watches the tally, the cancel and the progress callback.
 #include "animation/frame_scheduler.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -27,18 +24,6 @@
 
 namespace fourd {
 namespace {
-
-// Keeps the calling thread, and the team it makes afterwards, to these processors.
-void keep_to(const std::vector<int>& cpus) {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const int c : cpus) CPU_SET(c, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-#else
-    (void)cpus;
-#endif
-}
 
 // A frame and the screen it is drawn on.
 struct frame_slot {
@@ -258,7 +243,6 @@ bool make_frames(const frame_schedule& plan, const frame_drawer& draw, const fra
                  const frames_taken& taken, const std::atomic<bool>* cancel) {
     const int total = plan.last - plan.first + 1;
     if (total <= 0) return true;
-    const std::vector<int> cpus = allowed_processors();
     const unsigned threads = plan.threads ? plan.threads : processor_count();
     const std::size_t screens_most = plan.memory / std::max<std::size_t>(plan.frame_bytes, 1);
     const std::vector<unsigned> teams = team_sizes(threads, plan.team, total, screens_most);
@@ -267,23 +251,11 @@ bool make_frames(const frame_schedule& plan, const frame_drawer& draw, const fra
     const std::size_t screens = std::min(teams.size() + sinks + 1, std::max<std::size_t>(screens_most, 2));
     run r(plan, total, screens);
 
-    // Each team on processors of its own where there are enough for all.
-    std::size_t placed = 0;
-    for (const unsigned n : teams) placed += n;
-    const bool place = !cpus.empty() && placed <= cpus.size();
+    // Every thread where the system puts it: teams placed by the program would take the same
+    // processors as another run beside it.
     std::vector<std::thread> running;
     try {
-        std::size_t from = 0;
-        for (const unsigned n : teams) {
-            std::vector<int> own;
-            if (place) own.assign(cpus.begin() + static_cast<std::ptrdiff_t>(from),
-                                  cpus.begin() + static_cast<std::ptrdiff_t>(from + n));
-            from += n;
-            running.emplace_back([&r, &draw, n, own = std::move(own)] {
-                if (!own.empty()) keep_to(own);
-                draw_frames(r, draw, n);
-            });
-        }
+        for (const unsigned n : teams) running.emplace_back([&r, &draw, n] { draw_frames(r, draw, n); });
         for (unsigned i = 0; i < sinks; ++i) running.emplace_back([&r, &sink] { deliver(r, sink); });
     } catch (...) {
         r.fail(std::current_exception());

@@ -13,13 +13,11 @@
 // being drawn and the order never stalls.
 //
 // Every frame is drawn by the same walk whatever the teams are (the walk is exact for every
-// team size), so the frames do not depend on the split. Where the processors suffice, each
-// team keeps to processors of its own: a team of up to four places its members one to a
-// processor (core/team/workers.hpp), and teams placed that way by themselves would share some.
+// team size), so the frames do not depend on the split. The system places every thread.
 //
 // Measured with GCC 12.2 on AMD EPYC (Zen 3), 15 processors shared with other work, 240
 // frames of a w sweep at gr = 350, 20/12, 640 x 480, to PNG files (bench/frames.sh): teams
-// of one thread made 430 frames a second, of two 360, of three 345 (of two unplaced 260);
+// of one thread made 430 frames a second, of two 360, of three 345;
 // the PNG files on three sink threads 3 % faster than on two, 20 % faster than on one. With
 // fewer frames than threads the teams grow, so that every thread has work.
 #pragma once

@@ -101,6 +101,9 @@ int run(int argc, char** argv) {
     }
     // The body's files are written by 4d-body, which this run becomes now if need be.
     if ((opts.volume || opts.mesh) && !writes_body_files()) return become_body_program(argv);
+    // The heap as the walks want it, before any thread is made; not for the body's files,
+    // whose library threads allocate much and often and would all queue for one heap.
+    if (!opts.volume && !opts.mesh) heap_for_walks();
 
     // A palette that cannot be used, too.
     if (opts.palette_file) {
@@ -260,7 +263,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fourd::heap_for_walks();
     fourd::end_cleanly_when_memory_runs_out();
     // Whatever fails ends the run with one line and status 1; the displays have cleaned
     // up on the way out (no file half written, no progress line left). Out of memory ends

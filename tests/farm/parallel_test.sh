@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's GNU parallel recipe (docs/farm/parallel-frames.sh), run as it stands on this
+# The GNU parallel recipe of docs/animations.md (docs/farm/parallel-frames.sh), run as it stands on this
 # machine alone (without a machines file, its default): 60 frames in 6 tasks. One frame's
 # name is taken by a folder, which no one can replace with a file, root included: its task
 # fails with status 1 and a line naming the frame, the recipe fails and joins nothing. With

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's Slurm recipe (docs/farm/slurm-submit.sh with the job script slurm-frames.sh)
+# The Slurm recipe of docs/animations.md (docs/farm/slurm-submit.sh with the job script slurm-frames.sh)
 # on a cluster of one node that the test starts in its own folder: munged with a key and
 # socket of its own, slurmctld and slurmd on the loopback with ports of their own, state,
 # spool and logs in the folder; the clients find it through SLURM_CONF. Nothing outside the

@@ -5,7 +5,7 @@
 
 namespace fourd {
 
-// For every run: one heap for all threads, and what a walk frees kept for the next walk
+// For every run but one that writes the body's files: one heap for all threads, and what a walk frees kept for the next walk
 // (the window's and an animation's pictures) or the end of the run.
 void heap_for_walks();
 // For a run that makes one picture file and ends: the heap also grows in one step.

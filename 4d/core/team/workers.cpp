@@ -1,6 +1,5 @@
 #include "core/team/workers.hpp"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -12,8 +11,6 @@
 #endif
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,9 +45,6 @@ void wake_one(std::atomic<std::uint32_t>& a) { a.notify_one(); }
 #endif
 
 namespace {
-// Teams of at most this many threads hold their processors (places_for).
-constexpr std::size_t held_most = 4;
-
 // The threads' own work needs a few kilobytes of stack, the sanitizers nearly a
 // megabyte; only what is touched takes memory. The stacks are the system's own, each with
 // an inaccessible page below it, so that an overflow stops the program instead of
@@ -61,43 +55,6 @@ constexpr std::size_t held_most = 4;
 // system maps each stack when its thread is made; the threads made before it sleep until
 // the first job, so those mappings do not hold them up.
 constexpr std::size_t stack_size = 2 * 1024 * 1024;
-
-#if defined(__linux__)
-cpu_set_t only(int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return set;
-}
-
-cpu_set_t set_of(const std::vector<int>& cpus) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const int c : cpus) CPU_SET(c, &set);
-    return set;
-}
-
-// The threads of other programs running or ready to run now: /proc/loadavg's fourth field
-// ("2/184") counts them with this one. Unknown: as many as processors.
-unsigned others_ready(unsigned processors) {
-    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return processors;
-    char text[128];
-    const ssize_t n = read(fd, text, sizeof text);
-    close(fd);
-    if (n <= 0) return processors;
-    const char* p = text;
-    const char* const end = text + n;
-    for (int field = 0; field < 3; ++field) {
-        p = std::find(p, end, ' ');
-        if (p == end) return processors;
-        ++p;
-    }
-    unsigned ready = 0;
-    if (std::from_chars(p, end, ready).ec != std::errc{} || ready == 0) return processors;
-    return ready - 1;
-}
-#endif
 
 }  // namespace
 
@@ -118,42 +75,13 @@ unsigned processor_count() {
     return !cpus.empty() ? static_cast<unsigned>(cpus.size()) : std::max(1u, std::thread::hardware_concurrency());
 }
 
-team_places places_for(unsigned count, const std::vector<int>& allowed, int here, unsigned others_ready) {
-    team_places p;
-    if (count <= 1 || count > allowed.size()) return p;
-    p.held = count <= held_most;
-    if (!p.held && others_ready > allowed.size() / 4) return p;
-    // From the processor the caller is on: it likely has that one to itself.
-    const auto at = std::find(allowed.begin(), allowed.end(), here);
-    const std::size_t first = at == allowed.end() ? 0 : static_cast<std::size_t>(at - allowed.begin());
-    for (std::size_t i = 0; i < count; ++i) p.cpus.push_back(allowed[(first + i) % allowed.size()]);
-    return p;
-}
-
 namespace {
 unsigned size_of(unsigned count) { return count == 0 ? processor_count() : count; }
-
-team_places places_now(unsigned count) {
-#if defined(__linux__)
-    const std::vector<int> cpus = allowed_processors();
-    const unsigned n = size_of(count);
-    // Only a larger team asks how busy the machine is.
-    return places_for(n, cpus, sched_getcpu(),
-                      n > held_most && n <= cpus.size() ? others_ready(static_cast<unsigned>(cpus.size())) : 0);
-#else
-    (void)count;
-    return {};
-#endif
-}
 }  // namespace
 
-workers::workers(unsigned count) : workers(count, places_now(count)) {}
-
-workers::workers(unsigned count, team_places places) : places_(std::move(places)) {
+workers::workers(unsigned count) {
     count = size_of(count);
     count_ = count;
-    if (places_.cpus.size() != count) places_ = {};
-    if (!places_.cpus.empty() && !places_.held) allowed_ = allowed_processors();
     // All that the members write is made here: a thread of the team must not throw.
     starts_.resize(count - 1);
     for (unsigned i = 1; i < count; ++i) starts_[i - 1] = {this, i};
@@ -212,12 +140,6 @@ void workers::make_members(unsigned index) {
     pthread_attr_setguardsize(&attr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 #endif
     for (unsigned c = first; c <= last; ++c) {
-#if defined(__linux__)
-        if (!places_.cpus.empty()) {
-            const cpu_set_t place = only(places_.cpus[c]);
-            pthread_attr_setaffinity_np(&attr, sizeof place, &place);
-        }
-#endif
         unsigned settled = 1;
         if (pthread_create(&threads_[c - 1], &attr, &workers::begin, &starts_[c - 1]) == 0) {
             made_[c - 1] = 1;
@@ -253,13 +175,6 @@ workers::~workers() {
 
 void* workers::begin(void* s) {
     const start& st = *static_cast<const start*>(s);
-#if defined(__linux__)
-    // Made where it starts; from now on it may move.
-    if (!st.team->allowed_.empty()) {
-        const cpu_set_t all = set_of(st.team->allowed_);
-        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
-    }
-#endif
     st.team->make_members(st.index);
     st.team->serve(st.index);
     return nullptr;
@@ -270,20 +185,7 @@ void workers::run_raw(entry fn, void* ctx) {
         fn(ctx, 0);
         return;
     }
-#if defined(__linux__)
-    // The caller takes its place for the job only; after it, it may run where it could.
-    cpu_set_t before;
-    if (places_.held && pthread_getaffinity_np(pthread_self(), sizeof before, &before) == 0) {
-        const cpu_set_t place = only(places_.cpus[0]);
-        pthread_setaffinity_np(pthread_self(), sizeof place, &place);
-        run_placed(fn, ctx);
-        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
-    } else {
-        run_placed(fn, ctx);
-    }
-#else
-    run_placed(fn, ctx);
-#endif
+    start_and_wait(fn, ctx);
     if (failed_.load(std::memory_order_relaxed)) {
         std::exception_ptr e = std::exchange(failure_, nullptr);
         failed_.store(false, std::memory_order_relaxed);
@@ -291,7 +193,7 @@ void workers::run_raw(entry fn, void* ctx) {
     }
 }
 
-void workers::run_placed(entry fn, void* ctx) noexcept {
+void workers::start_and_wait(entry fn, void* ctx) noexcept {
     fn_ = fn;
     ctx_ = ctx;
     pending_.store(count_ - static_cast<unsigned>(callers_.size()), std::memory_order_relaxed);

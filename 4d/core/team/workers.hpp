@@ -26,35 +26,12 @@ namespace fourd {
 // sleeping and waking, so a waiting thread spins a while before it sleeps.
 inline constexpr int spin_limit = 20000;
 
-// Where a team's members run (Linux). Member i on processor cpus[i]: for every job while it
-// runs (held), or only from its start, after which the system may move it. No processors:
-// where the system puts them.
-struct team_places {
-    std::vector<int> cpus;
-    bool held = false;
-};
-
-// The places of a team of count threads on the allowed processors, the caller on `here`
-// (or the first allowed where it is not among them), while `others_ready` threads of other
-// programs run or wait to run. A small team holds one processor per member: Linux (6.1 and
-// 6.18 seen) often puts a thread it wakes next to the one that woke it and leaves a
-// processor idle for many milliseconds. A larger one starts so where at most a quarter of
-// the processors run other threads (the shell that started this program is often still
-// among them): the system (Linux 7.3 on a virtual machine seen) stacked new threads two to
-// a processor, four of fifteen, and left four idle through a whole picture (9 ms against 6
-// of `4d --png` at gr = 350; with one or four processors busy 0.72 and 0.85 of the time).
-// On a busier machine the system places it: a member started on a busy processor stays
-// beside that program for milliseconds (eight of fifteen busy: 13 ms against 10), and held,
-// a held-back caller holds up the whole team (22 ms against 9).
-team_places places_for(unsigned count, const std::vector<int>& allowed, int here, unsigned others_ready);
-
 class workers {
 public:
     // count threads in all, the caller's included; 0: one per processor the process
-    // may run on. Placed by places_for from the machine's state now.
+    // may run on. The system places them: a program that placed its own threads would put
+    // them on the same processors as another run beside it, while others stood idle.
     explicit workers(unsigned count);
-    // The same, placed so.
-    workers(unsigned count, team_places places);
     ~workers();
     workers(const workers&) = delete;
     workers& operator=(const workers&) = delete;
@@ -86,7 +63,7 @@ private:
         unsigned index;
     };
     void run_raw(entry fn, void* ctx);
-    void run_placed(entry fn, void* ctx) noexcept;
+    void start_and_wait(entry fn, void* ctx) noexcept;
     void call(unsigned index) noexcept;
     // Makes the members member `index` makes; notes those it could not make, whose calls
     // it then makes itself.
@@ -105,10 +82,6 @@ private:
     // Of member i (not the caller), bit k: it could not make the k-th member it makes. Its
     // own.
     std::vector<unsigned char> lost_;
-    team_places places_;
-    // The processors the process may use: a member placed only at its start may run on all
-    // of them from then on.
-    std::vector<int> allowed_;
     // Written by the caller only while no job runs; published by generation_.
     entry fn_ = nullptr;
     void* ctx_ = nullptr;
