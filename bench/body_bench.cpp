@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "body/count_slices.hpp"
-#include "picture/workers.hpp"
+#include "core/team/workers.hpp"
 #include "typical.hpp"
 
 namespace {

@@ -20,12 +20,12 @@
 #include <variant>
 #include <vector>
 
-#include "window/picture_thread.hpp"
-#include "window/window.hpp"
-#include "entry/geometry.hpp"
-#include "explore/moves.hpp"
-#include "picture/walk_heap.hpp"
-#include "set/kernel_simd.hpp"
+#include "ui/window/picture_thread.hpp"
+#include "ui/window/window.hpp"
+#include "core/geometry/geometry.hpp"
+#include "ui/explore/moves.hpp"
+#include "core/team/walk_heap.hpp"
+#include "core/kernel/kernel_simd.hpp"
 #include "typical.hpp"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "body/count_slices.hpp"
 #include "body/solid_body.hpp"
-#include "entry/geometry.hpp"
+#include "core/geometry/geometry.hpp"
 #include "lit/render_lit.hpp"
-#include "picture/walk_heap.hpp"
-#include "picture/workers.hpp"
+#include "core/team/walk_heap.hpp"
+#include "core/team/workers.hpp"
 #include "typical.hpp"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/render.hpp"
-#include "picture/traversal.hpp"
-#include "picture/walk_heap.hpp"
-#include "set/kernel.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/render.hpp"
+#include "classic/traversal.hpp"
+#include "core/team/walk_heap.hpp"
+#include "core/kernel/kernel.hpp"
+#include "core/kernel/kernel_simd.hpp"
 #include "typical.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <optional>
 
-#include "picture/walk_heap.hpp"
-#include "picture/workers.hpp"
+#include "core/team/walk_heap.hpp"
+#include "core/team/workers.hpp"
 
 int main(int argc, char** argv) {
     fourd::heap_for_walks();  // the heap as the program has it

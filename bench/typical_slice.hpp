@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "set/kernel.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/kernel/kernel.hpp"
+#include "core/kernel/kernel_simd.hpp"
 
 namespace fourd::bench {
 

@@ -12,7 +12,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out=build-wasm/kernel
 mkdir -p "$out/include" "$out/native"
 ln -sfn /usr/include/hwy "$out/include/hwy"  # not -I/usr/include: see scripts/web
-sources=(4d/set/kernel.cpp 4d/set/kernel_simd.cpp 4d/set/kernel_classes.cpp 4d/set/kernel_counts.cpp
+sources=(4d/core/kernel/kernel.cpp 4d/core/kernel/kernel_simd.cpp 4d/core/kernel/kernel_classes.cpp 4d/core/kernel/kernel_counts.cpp
          bench/web_kernel.cpp)
 flags=(-std=c++20 -O3 -ffp-contract=off -Wall -Wextra -I4d)
 pids=()

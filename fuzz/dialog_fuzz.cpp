@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "entry/dialog.hpp"
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/render.hpp"
-#include "picture/screen.hpp"
-#include "picture/traversal.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/entry/dialog.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/render.hpp"
+#include "classic/screen.hpp"
+#include "classic/traversal.hpp"
+#include "core/kernel/kernel_simd.hpp"
 
 namespace {
 

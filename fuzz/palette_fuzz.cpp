@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "files/gpl_palette.hpp"
-#include "view/view.hpp"
+#include "io/read/gpl_palette.hpp"
+#include "core/view/view.hpp"
 
 namespace {
 

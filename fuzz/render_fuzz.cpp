@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/render.hpp"
-#include "picture/traversal.hpp"
-#include "set/kernel_simd.hpp"
-#include "view/view_text.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/render.hpp"
+#include "classic/traversal.hpp"
+#include "core/kernel/kernel_simd.hpp"
+#include "core/view/view_text.hpp"
 
 namespace {
 

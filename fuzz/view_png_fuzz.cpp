@@ -16,9 +16,9 @@
 #include <string>
 #include <variant>
 
-#include "files/view_file.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "io/read/view_file.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 

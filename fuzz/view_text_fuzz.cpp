@@ -11,8 +11,8 @@
 #include <string_view>
 #include <variant>
 
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "animation/frame_views.hpp"
-#include "entry/dialog.hpp"
+#include "core/entry/dialog.hpp"
 #include "gif_reader.hpp"
 #include "png_reader.hpp"
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
 #include "texts.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view_text.hpp"
 
 namespace fourd {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "body/count_slices.hpp"
-#include "entry/geometry.hpp"
+#include "core/geometry/geometry.hpp"
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
 #include "views.hpp"

@@ -24,10 +24,10 @@
 #include <tuple>
 #include <vector>
 
-#include "entry/dialog.hpp"
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/traversal.hpp"
+#include "core/entry/dialog.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/traversal.hpp"
 #include "png_reader.hpp"
 #include "run_program.hpp"
 #include "texts.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/workers.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/team/workers.hpp"
+#include "core/kernel/kernel_simd.hpp"
 #include "view_cases.hpp"
 
 namespace fourd {

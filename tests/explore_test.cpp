@@ -1,4 +1,4 @@
-// What the window's keys do to a view (explore/moves.hpp), step by step and exactly, as
+// What the window's keys do to a view (ui/explore/moves.hpp), step by step and exactly, as
 // the view's text form shows it; the title that names the view.
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
-#include "explore/light.hpp"
-#include "explore/moves.hpp"
-#include "explore/title.hpp"
+#include "ui/explore/light.hpp"
+#include "ui/explore/moves.hpp"
+#include "ui/explore/title.hpp"
 #include "texts.hpp"
 #include "typical.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 #include "views.hpp"
 
 namespace fourd {

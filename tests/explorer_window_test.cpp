@@ -17,12 +17,12 @@
 #include <variant>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/pick.hpp"
-#include "picture/render.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/pick.hpp"
+#include "classic/render.hpp"
 #include "scratch_dir.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view_text.hpp"
 #include "views.hpp"
 
 // Last: it brings Xlib, whose macros (None, Bool, Status, ...) would break other headers.

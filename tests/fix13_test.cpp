@@ -1,4 +1,4 @@
-#include "set/fix13.hpp"
+#include "core/numbers/fix13.hpp"
 
 #include <gtest/gtest.h>
 

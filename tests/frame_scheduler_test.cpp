@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "animation/frame_views.hpp"
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/render.hpp"
-#include "picture/traversal.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/render.hpp"
+#include "classic/traversal.hpp"
 #include "typical.hpp"
 
 namespace fourd {

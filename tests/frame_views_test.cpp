@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "typical.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view_text.hpp"
 
 namespace fourd {
 namespace {

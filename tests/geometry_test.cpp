@@ -1,4 +1,4 @@
-#include "entry/geometry.hpp"
+#include "core/geometry/geometry.hpp"
 
 #include <gtest/gtest.h>
 

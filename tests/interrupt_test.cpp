@@ -1,7 +1,7 @@
 // The interrupt handler's table of temporary files, in a child process of the test's own
 // that is ended by a signal: every file still entered is removed, files released stay,
 // also while several threads make, rename and release files as fast as they can.
-#include "files/interrupt.hpp"
+#include "io/safe/interrupt.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -6,4 +6,4 @@
 #   kernel_clang_test.sh SOURCE_DIR
 set -euo pipefail
 command -v clang++ >/dev/null || { echo "SKIPPED: clang++ is not installed (scripts/install-deps fuzz)"; exit 77; }
-exec clang++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$1/4d" "$1/4d/set/kernel_simd.cpp"
+exec clang++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$1/4d" "$1/4d/core/kernel/kernel_simd.cpp"

@@ -1,4 +1,4 @@
-#include "set/kernel_simd.hpp"
+#include "core/kernel/kernel_simd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "set/kernel.hpp"
+#include "core/kernel/kernel.hpp"
 
 namespace fourd {
 namespace {

@@ -1,4 +1,4 @@
-// The instruction sets the vector kernel may run on (set/kernel_simd.cpp chooses them from
+// The instruction sets the vector kernel may run on (core/kernel/kernel_simd.cpp chooses them from
 // its own copy of Highway's feature lists, so that the program needs only Highway's
 // headers) are exactly the ones Highway itself finds this processor runs, among those the
 // kernel is built for. A Highway whose lists differ fails here rather than select code the
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "set/kernel_simd.hpp"
+#include "core/kernel/kernel_simd.hpp"
 
 namespace fourd {
 namespace {
@@ -46,7 +46,7 @@ TEST(KernelTargets, AreTheOnesHighwayFindsOnThisProcessor) {
 // differ on processors this machine is not.
 TEST(KernelTargets, TheFeatureListsAreThoseOfThisHighway) {
     EXPECT_EQ(HWY_MAJOR * 100 + HWY_MINOR, 100)
-        << "compare the feature lists in set/kernel_simd.cpp with hwy/targets.cc of Highway "
+        << "compare the feature lists in core/kernel/kernel_simd.cpp with hwy/targets.cc of Highway "
         << HWY_MAJOR << "." << HWY_MINOR << ", then change the version here";
 }
 

@@ -1,4 +1,4 @@
-#include "set/kernel.hpp"
+#include "core/kernel/kernel.hpp"
 
 #include <gtest/gtest.h>
 

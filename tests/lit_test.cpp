@@ -14,13 +14,13 @@
 
 #include "body/count_slices.hpp"
 #include "body/solid_body.hpp"
-#include "entry/geometry.hpp"
+#include "core/geometry/geometry.hpp"
 #include "lit/camera.hpp"
 #include "lit/render_lit.hpp"
 #include "lit/shade.hpp"
 #include "lit/trace.hpp"
-#include "picture/projection.hpp"
-#include "picture/workers.hpp"
+#include "classic/projection.hpp"
+#include "core/team/workers.hpp"
 #include "views.hpp"
 
 namespace fourd {

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "body/solid_body.hpp"
-#include "window/lit_thread.hpp"
-#include "entry/geometry.hpp"
+#include "ui/window/lit_thread.hpp"
+#include "core/geometry/geometry.hpp"
 #include "lit/render_lit.hpp"
 #include "typical.hpp"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "animation/frame_views.hpp"
-#include "files/gpl_palette.hpp"
-#include "options.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "io/read/gpl_palette.hpp"
+#include "app/options.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 #include "views.hpp"
 
 namespace fourd {

@@ -1,4 +1,4 @@
-// The image data packed in pieces (files/packed_image.hpp), for every zlib memory setting
+// The image data packed in pieces (io/images/packed_image.hpp), for every zlib memory setting
 // the writers use and the extremes zlib allows, on no team and on teams that take pieces
 // unevenly: zlib inflates it to the filtered rows, one after the other, and the stream is
 // the same on every team. Heights from one row to more rows than pieces.
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "files/packed_image.hpp"
-#include "picture/workers.hpp"
+#include "io/images/packed_image.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 namespace {

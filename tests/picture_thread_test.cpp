@@ -10,13 +10,13 @@
 #include <optional>
 #include <variant>
 
-#include "window/picture_thread.hpp"
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/pick.hpp"
-#include "picture/render.hpp"
+#include "ui/window/picture_thread.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/pick.hpp"
+#include "classic/render.hpp"
 #include "typical.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view_text.hpp"
 
 namespace fourd {
 namespace {

@@ -1,12 +1,12 @@
-// The page's PNG writer (files/png_plain.hpp) against the program's own (libpng with the
-// image packed in pieces, through files/png_file.hpp): read back with libpng, both files
+// The page's PNG writer (io/images/png_plain.hpp) against the program's own (libpng with the
+// image packed in pieces, through io/images/png_file.hpp): read back with libpng, both files
 // hold the same picture, palette and text chunks, and the chunks before the image come in
 // the same order. The screens
 // are chosen for the writer's edges: odd widths (a half byte at each row's end), runs
 // longer than one copy of deflate (258 bytes) with each remainder, and noise without runs.
-// The lit picture's RGB and RGBA files likewise against files/rgb_png.hpp's: smooth light,
+// The lit picture's RGB and RGBA files likewise against io/images/rgb_png.hpp's: smooth light,
 // one colour, noise, the channels' wrap in the Sub filter (a byte less a larger one). Both
-// writers pack in pieces (files/packed_image.hpp): the same file on any team.
+// writers pack in pieces (io/images/packed_image.hpp): the same file on any team.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "files/png_file.hpp"
-#include "files/png_plain.hpp"
-#include "files/rgb_png.hpp"
-#include "picture/palette.hpp"
-#include "picture/screen.hpp"
-#include "picture/workers.hpp"
+#include "io/images/png_file.hpp"
+#include "io/images/png_plain.hpp"
+#include "io/images/rgb_png.hpp"
+#include "classic/palette.hpp"
+#include "classic/screen.hpp"
+#include "core/team/workers.hpp"
 #include "png_reader.hpp"
 #include "rgb_png_reader.hpp"
 #include "scratch_dir.hpp"

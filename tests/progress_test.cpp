@@ -1,4 +1,4 @@
-#include "terminal/progress.hpp"
+#include "io/terminal/progress.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

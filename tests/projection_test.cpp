@@ -1,4 +1,4 @@
-#include "picture/projection.hpp"
+#include "classic/projection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "picture/cover_map.hpp"
-#include "picture/run_shading.hpp"
-#include "picture/shading.hpp"
+#include "classic/cover_map.hpp"
+#include "classic/run_shading.hpp"
+#include "classic/shading.hpp"
 
 namespace fourd {
 namespace {

@@ -1,6 +1,6 @@
 // Whether what follows the dialog starts a line of its own: once, on the stream whose
 // line the last prompt holds, for every combination of terminals.
-#include "terminal/prompt_line.hpp"
+#include "io/terminal/prompt_line.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "entry/reader.hpp"
+#include "core/entry/reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/dialog.hpp"
+#include "core/entry/dialog.hpp"
 
 namespace fourd {
 namespace {

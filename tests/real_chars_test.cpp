@@ -1,4 +1,4 @@
-// The portable reals to text and back (view/real_chars.hpp), which the web page's views
+// The portable reals to text and back (core/view/real_chars.hpp), which the web page's views
 // use, against the standard library's to_chars and from_chars: the same characters and the
 // same values, over a table of edges (powers of two, where the interval that reads back is
 // wider on one side; the switch between decimal and scientific forms; the ranges' ends,
@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "view/real_chars.hpp"
+#include "core/view/real_chars.hpp"
 
 namespace fourd {
 namespace {

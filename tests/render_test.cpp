@@ -1,4 +1,4 @@
-#include "picture/render.hpp"
+#include "classic/render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/traversal.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/traversal.hpp"
+#include "core/kernel/kernel_simd.hpp"
 #include "typical.hpp"
 
 namespace fourd {

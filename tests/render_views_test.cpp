@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/pick.hpp"
-#include "picture/render.hpp"
-#include "picture/traversal.hpp"
-#include "set/kernel_simd.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/pick.hpp"
+#include "classic/render.hpp"
+#include "classic/traversal.hpp"
+#include "core/kernel/kernel_simd.hpp"
 #include "view_cases.hpp"
 
 namespace fourd {

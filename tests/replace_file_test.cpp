@@ -1,7 +1,7 @@
 // A file replaced whole or not at all: the writer's bytes under the target's name with the
 // permissions of the file replaced, or, when the writer fails or throws, the target as it
 // was, no temporary file beside it and no stream left open.
-#include "files/replace_file.hpp"
+#include "io/safe/replace_file.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "files/target.hpp"
+#include "io/safe/target.hpp"
 #include "scratch_dir.hpp"
 
 // Every call of umask in this test program, the library's too, counted on its way to the

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "set/room.hpp"
+#include "core/kernel/room.hpp"
 
 namespace fourd {
 namespace {

@@ -1,4 +1,4 @@
-#include "picture/screen.hpp"
+#include "classic/screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "picture/palette.hpp"
+#include "classic/palette.hpp"
 
 namespace fourd {
 namespace {

@@ -1,4 +1,4 @@
-#include "picture/shading.hpp"
+#include "classic/shading.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "picture/traversal.hpp"
+#include "classic/traversal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "picture/palette.hpp"
-#include "set/kernel.hpp"
+#include "classic/palette.hpp"
+#include "core/kernel/kernel.hpp"
 #include "typical.hpp"
 
 namespace fourd {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "entry/dialog.hpp"
-#include "picture/palette.hpp"
-#include "picture/screen.hpp"
+#include "core/entry/dialog.hpp"
+#include "classic/palette.hpp"
+#include "classic/screen.hpp"
 
 namespace fourd::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/geometry.hpp"
-#include "view/view.hpp"
+#include "core/geometry/geometry.hpp"
+#include "core/view/view.hpp"
 
 namespace fourd::testing {
 

@@ -12,17 +12,17 @@
 #include <variant>
 #include <vector>
 
-#include "entry/dialog.hpp"
-#include "entry/geometry.hpp"
-#include "picture/palette.hpp"
-#include "picture/screen.hpp"
-#include "picture/traversal.hpp"
+#include "core/entry/dialog.hpp"
+#include "core/geometry/geometry.hpp"
+#include "classic/palette.hpp"
+#include "classic/screen.hpp"
+#include "classic/traversal.hpp"
 #include "png_reader.hpp"
 #include "run_program.hpp"
 #include "scratch_dir.hpp"
 #include "texts.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 #include "views.hpp"
 
 namespace fourd {

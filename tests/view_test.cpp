@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "entry/dialog.hpp"
-#include "entry/reader.hpp"
+#include "core/entry/dialog.hpp"
+#include "core/entry/reader.hpp"
 #include "texts.hpp"
 #include "typical.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 #include "views.hpp"
 
 namespace fourd {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "typical.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 
 namespace fourd::testing {
 

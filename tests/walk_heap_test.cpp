@@ -8,7 +8,7 @@
 #include <malloc.h>
 #endif
 
-#include "picture/walk_heap.hpp"
+#include "core/team/walk_heap.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SANITIZED_HEAP 1

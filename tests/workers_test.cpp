@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "picture/workers.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 namespace {

@@ -27,8 +27,8 @@
 #include <functional>
 #include <vector>
 
-#include "picture/screen.hpp"
-#include "picture/workers.hpp"
+#include "classic/screen.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 

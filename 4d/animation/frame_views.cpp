@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "entry/reader.hpp"
+#include "core/entry/reader.hpp"
 
 namespace fourd {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/view.hpp"
+#include "core/view/view.hpp"
 
 namespace fourd {
 

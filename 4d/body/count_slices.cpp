@@ -1,6 +1,6 @@
 // The fast stream: the team computes pieces of rows of the few slices in flight with the
 // vector kernel's counts, the caller hands each finished slice to the sink in order (the
-// row dealer of the fast walk, picture/row_dealer.hpp, with every row of every slice).
+// row dealer of the fast walk, classic/row_dealer.hpp, with every row of every slice).
 // Memory: `depth` slices of counts and each member's piece, whatever the resolution; where
 // a lies along x and y, the first step of every (x, y) is made once for all slices (up to
 // shared_grid_bytes, 8 or 16 bytes a voxel of a slice and critical point).
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "picture/row_dealer.hpp"
-#include "picture/workers.hpp"
-#include "set/kernel.hpp"
-#include "set/kernel_simd.hpp"
+#include "classic/row_dealer.hpp"
+#include "core/team/workers.hpp"
+#include "core/kernel/kernel.hpp"
+#include "core/kernel/kernel_simd.hpp"
 
 namespace fourd {
 namespace {

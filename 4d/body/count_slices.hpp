@@ -5,7 +5,7 @@
 //
 // Voxel (i, j, k) is the point whose x axis has its value at index i = 0 ... gr (the x
 // value corner + i step, i = gr - x of the classic walk), the y axis at j = 0 ... gr - 1 and
-// the z axis at k = 0 ... gr - 1 (entry/geometry.hpp: values_of); the held coordinate is the
+// the z axis at k = 0 ... gr - 1 (core/geometry/geometry.hpp: values_of); the held coordinate is the
 // w entry. A voxel is solid when its count reaches outskin.
 //
 // Threads: count_slices computes on the team it is given and calls the sink on the
@@ -19,7 +19,7 @@
 #include <functional>
 #include <span>
 
-#include "entry/geometry.hpp"
+#include "core/geometry/geometry.hpp"
 
 namespace fourd {
 
@@ -48,7 +48,7 @@ struct count_slice {
 // Takes each slice in order; false stops the stream.
 using slice_sink = std::function<bool(const count_slice&)>;
 
-// The reference: one voxel after the other with the scalar kernel (set/kernel.hpp).
+// The reference: one voxel after the other with the scalar kernel (core/kernel/kernel.hpp).
 // Returns false when the sink stopped it.
 bool count_slices_reference(const sampling& sm, const slice_sink& sink);
 

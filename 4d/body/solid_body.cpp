@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "picture/workers.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 namespace {

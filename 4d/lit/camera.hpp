@@ -16,7 +16,7 @@
 #include <array>
 
 #include "body/count_slices.hpp"
-#include "view/view.hpp"
+#include "core/view/view.hpp"
 
 namespace fourd {
 

@@ -5,7 +5,7 @@
 #include "lit/camera.hpp"
 #include "lit/shade.hpp"
 #include "lit/trace.hpp"
-#include "picture/workers.hpp"
+#include "core/team/workers.hpp"
 
 namespace fourd {
 namespace {

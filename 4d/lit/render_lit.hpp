@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "body/solid_body.hpp"
-#include "entry/geometry.hpp"
-#include "view/view.hpp"
+#include "core/geometry/geometry.hpp"
+#include "core/view/view.hpp"
 
 namespace fourd {
 

@@ -20,7 +20,7 @@
 #include "body/solid_body.hpp"
 #include "lit/camera.hpp"
 #include "lit/trace.hpp"
-#include "view/view.hpp"
+#include "core/view/view.hpp"
 
 namespace fourd {
 

@@ -1,15 +1,15 @@
 // What the web page asks of the core, as plain C functions for JavaScript (web/*.js). The
 // same module serves two places: the page's own thread, which turns keys into views
-// (explore/moves.hpp, explore/light.hpp), names them (explore/title.hpp), keeps the
-// picture shown for the mouse (picture/pick.hpp) and writes it as a PNG
-// (files/png_plain.hpp); and the picture worker (web/worker.js), which computes pictures
-// with the fast walk on a team of threads (picture/render.hpp), or lit ones
+// (ui/explore/moves.hpp, ui/explore/light.hpp), names them (ui/explore/title.hpp), keeps the
+// picture shown for the mouse (classic/pick.hpp) and writes it as a PNG
+// (io/images/png_plain.hpp); and the picture worker (web/worker.js), which computes pictures
+// with the fast walk on a team of threads (classic/render.hpp), or lit ones
 // (lit/render_lit.hpp) from a solid body it keeps while only the camera turns, while the
 // page stays free.
 //
 // Texts come in as pointer and length (a view from an address may hold any bytes, NUL
 // included) and go out as a NUL-terminated string that lives until the next call. A view
-// goes between the two as its text form (view/view_text.hpp), nothing else.
+// goes between the two as its text form (core/view/view_text.hpp), nothing else.
 //
 // Threads: every function is called on one thread of the module (the page's, or the
 // worker's); only the walk's team runs on others, and the cancel flag is written from the
@@ -27,21 +27,21 @@
 #include <typeinfo>
 #include <variant>
 
-#include "entry/dialog.hpp"
+#include "core/entry/dialog.hpp"
 #include "body/solid_body.hpp"
-#include "entry/geometry.hpp"
-#include "explore/light.hpp"
-#include "explore/moves.hpp"
-#include "explore/title.hpp"
-#include "files/png_plain.hpp"
+#include "core/geometry/geometry.hpp"
+#include "ui/explore/light.hpp"
+#include "ui/explore/moves.hpp"
+#include "ui/explore/title.hpp"
+#include "io/images/png_plain.hpp"
 #include "lit/render_lit.hpp"
-#include "picture/palette.hpp"
-#include "picture/pick.hpp"
-#include "picture/render.hpp"
-#include "picture/screen.hpp"
-#include "picture/workers.hpp"
-#include "view/view.hpp"
-#include "view/view_text.hpp"
+#include "classic/palette.hpp"
+#include "classic/pick.hpp"
+#include "classic/render.hpp"
+#include "classic/screen.hpp"
+#include "core/team/workers.hpp"
+#include "core/view/view.hpp"
+#include "core/view/view_text.hpp"
 
 // Told after each slice of a picture in the worker: the worker shows the screen grown so
 // far now and then. Nonzero: go on.
@@ -172,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_refusal(const char* text, int length) {
     return give(std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "");
 }
 
-// What the value of the view's key k (view/view_text.hpp, by its place) takes, read in
+// What the value of the view's key k (core/view/view_text.hpp, by its place) takes, read in
 // double precision (in_double = 1) or fixed point: for the panel's messages.
 EMSCRIPTEN_KEEPALIVE const char* fourd_wanted_by(int k, int in_double) {
     if (k < 0) return give("");
@@ -191,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE const char* fourd_title(const char* text, int length, const
     return give(title_of(std::get<view>(v), note));
 }
 
-// A move (explore/moves.hpp, by its number) with a stride (0 fine, 1 normal, 2 coarse).
+// A move (ui/explore/moves.hpp, by its number) with a stride (0 fine, 1 normal, 2 coarse).
 EMSCRIPTEN_KEEPALIVE const char* fourd_move(const char* text, int length, int m, int s) {
     const auto v = view_of(text, length);
     if (const auto* why = std::get_if<std::string>(&v)) return refused_text(*why);

@@ -25,7 +25,7 @@
 
 const typical = 'x=-1.5 y=-1.5 z=-1.5 w=0 seite=3 orx=1 ory=1 orz=1 inskin=20 outskin=12 ' +
                 'gr=100 set=minus axes=ar,ai,br precision=fix13 size=640x480';
-const moves = {  // explore/moves.hpp, in its order
+const moves = {  // ui/explore/moves.hpp, in its order
   held_up: 0, held_down: 1, x_up: 2, x_down: 3, y_up: 4, y_down: 5, z_up: 6, z_down: 7,
   zoom_in: 8, zoom_out: 9, flip_x: 10, flip_y: 11, flip_z: 12, next_set: 13, next_axes: 14,
   other_precision: 15, inner_down: 16, inner_up: 17, outer_down: 18, outer_up: 19,
@@ -619,7 +619,7 @@ function onPointerUp(e) {
   if (touch.points.size < 2) touch.spread = 0;
 }
 
-// A drag of (dx, dy) pixels turns the lit body (explore/light.hpp); the first step of a
+// A drag of (dx, dy) pixels turns the lit body (ui/explore/light.hpp); the first step of a
 // drag is a new entry of the history, the others replace it.
 function turnBy(dx, dy) {
   if (dx === 0 && dy === 0) return;
@@ -686,7 +686,7 @@ function fillPanel(text) {
   $('refusal').hidden = true;
 }
 
-// The panel's fields, in the order of the view's keys (view/view_text.hpp).
+// The panel's fields, in the order of the view's keys (core/view/view_text.hpp).
 const panelKeys = [...keys, 'set', 'axes', 'precision', 'size'];
 
 // A field's name, as its label shows it.

@@ -1,0 +1,15 @@
+// 4d: the body's files are written by 4d-body (io/body/body_program.hpp), which this program
+// becomes before it would write them; it links no OpenVDB, so export_body is never called here.
+#include "io/body/body_export.hpp"
+#include "io/body/body_program.hpp"
+
+namespace fourd {
+
+bool writes_body_files() { return false; }
+
+std::string export_body(const sampling&, workers&, const export_plan&, const body_note&, const slice_sink&,
+                        bool, const std::atomic<bool>*) {
+    return "Die Dateien des Koerpers schreibt 4d-body.";
+}
+
+}  // namespace fourd

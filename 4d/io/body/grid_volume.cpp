@@ -1,0 +1,86 @@
+#include "io/body/grid_volume.hpp"
+
+#include <cstdint>
+
+#include "io/body/body_grids.hpp"
+#include "io/body/little_endian.hpp"
+
+namespace fourd {
+namespace {
+
+std::string num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+// Text for an XML comment, which must not hold "--".
+std::string comment_text(const std::string& s) {
+    std::string r;
+    for (const char c : s) {
+        if (c == '-' && !r.empty() && r.back() == '-') r += ' ';
+        r += c;
+    }
+    return r;
+}
+
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+void begin_volume(std::FILE* f, volume_format format, const sampling& sm, const body_note& note) {
+    const body_extent e = extent_of(sm);
+    const body_placement p = placement_of(sm);
+    const std::array<double, 3> s = file_steps(sm);
+    if (format == volume_format::nrrd) {
+        std::fprintf(f,
+                     "NRRD0004\n# 4d: the counts of the body\ntype: int16\ndimension: 3\n"
+                     "sizes: %d %d %d\nspace dimension: 3\n"
+                     "space directions: (%s,0,0) (0,%s,0) (0,0,%s)\nspace origin: (%s,%s,%s)\n"
+                     "kinds: space space space\nendian: little\nencoding: raw\n"
+                     "4d-Ansicht:=%s\n4d-Achsen:=%s\n4d-gehaltene-Achse:=%s\n4d-gehaltener-Wert:=%s\n\n",
+                     e.nx, e.ny, e.nz, num(s[0]).c_str(), num(s[1]).c_str(), num(s[2]).c_str(),
+                     num(p.origin[0]).c_str(), num(p.origin[1]).c_str(), num(p.origin[2]).c_str(),
+                     one_line(note.view).c_str(), name_of(sm.axes).c_str(),
+                     std::string(name_of(sm.axes.held())).c_str(), num(p.held).c_str());
+        return;
+    }
+    // Positive spacing and the mirrored axes in the direction matrix (VTK 9).
+    const auto sign = [&](int a) { return s[static_cast<std::size_t>(a)] < 0 ? "-1" : "1"; };
+    const auto mag = [&](int a) { return num(s[static_cast<std::size_t>(a)] < 0 ? -s[static_cast<std::size_t>(a)] : s[static_cast<std::size_t>(a)]); };
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<!-- 4d-Ansicht %s -->\n"
+                 "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n"
+                 "  <ImageData WholeExtent=\"0 %d 0 %d 0 %d\" Origin=\"%s %s %s\" Spacing=\"%s %s %s\""
+                 " Direction=\"%s 0 0 0 %s 0 0 0 %s\">\n"
+                 "    <FieldData>\n"
+                 "      <DataArray type=\"Float64\" Name=\"held\" NumberOfTuples=\"1\" format=\"ascii\">%s</DataArray>\n"
+                 "    </FieldData>\n"
+                 "    <Piece Extent=\"0 %d 0 %d 0 %d\">\n"
+                 "      <PointData Scalars=\"count\">\n"
+                 "        <DataArray type=\"Int16\" Name=\"count\" format=\"appended\" offset=\"0\"/>\n"
+                 "      </PointData>\n"
+                 "    </Piece>\n"
+                 "  </ImageData>\n"
+                 "  <AppendedData encoding=\"raw\">\n_",
+                 comment_text(one_line(note.view)).c_str(), e.nx - 1, e.ny - 1, e.nz - 1,
+                 num(p.origin[0]).c_str(), num(p.origin[1]).c_str(), num(p.origin[2]).c_str(),
+                 mag(0).c_str(), mag(1).c_str(), mag(2).c_str(), sign(0), sign(1), sign(2),
+                 num(p.held).c_str(), e.nx - 1, e.ny - 1, e.nz - 1);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(e.slice_voxels()) * static_cast<std::uint64_t>(e.nz) * 2;
+    unsigned char size[8];
+    put_u64le(size, bytes);
+    std::fwrite(size, 1, sizeof size, f);
+}
+
+void put_volume_slice(std::FILE* f, const count_slice& c) { write_i16le(f, c.counts); }
+
+void end_volume(std::FILE* f, volume_format format) {
+    if (format == volume_format::vti) std::fputs("\n  </AppendedData>\n</VTKFile>\n", f);
+}
+
+}  // namespace fourd

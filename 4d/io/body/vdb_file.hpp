@@ -1,0 +1,20 @@
+// The body as an OpenVDB file (OpenVDB 10): the grids density (a fog volume, 1 inside),
+// surface (the level set, in the file's units) and count (the solid voxels' counts), all
+// placed in the file's frame (io/body/body_frame.hpp), with the view in the file's and each
+// grid's metadata, and the cube's corner and side where the frame is the cube's.
+#pragma once
+
+#include <string>
+
+#include "core/geometry/geometry.hpp"
+#include "io/body/body_grids.hpp"
+#include "io/body/body_note.hpp"
+
+namespace fourd {
+
+// Writes the grids to path (the file beside the target); returns why it failed, or nothing.
+// The density and the surface are made from the solid voxels as they are written, one after
+// the other, each released once written.
+std::string write_vdb(const std::string& path, const sampling& sm, const body_grids& g, const body_note& note);
+
+}  // namespace fourd

@@ -1,0 +1,31 @@
+// The picture as a palette PNG with its view (png_file.cpp), for every file the program
+// writes: the picture file of --png, the frames of an animation, and the window's saved
+// pictures (snapshot.cpp).
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "io/images/display.hpp"
+#include "io/safe/target.hpp"
+
+namespace fourd {
+
+class workers;
+
+// Writes the picture to an open stream; returns why it failed, or nothing. The rows are
+// packed in pieces (io/images/packed_image.hpp), on the team if one is given: the same bytes
+// with any team and without.
+std::string write_png(std::FILE* f, const screen& s, const picture_note& note,
+                      workers* team = nullptr);
+
+// One picture written to its file atomically: into a temporary file beside the target,
+// flushed to the disk and renamed over the target; on failure or interruption the
+// temporary file is removed (io/safe/interrupt.hpp). Safe to call on several threads at
+// once, each with a picture of its own. Returns why the picture could not be written, as a
+// phrase for "... geschrieben werden: <reason>.", or nothing.
+std::string write_picture(const png_target& target, const screen& s, const picture_note& note,
+                          workers* team = nullptr);
+
+}  // namespace fourd
