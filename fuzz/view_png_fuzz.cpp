@@ -19,6 +19,7 @@
 #include "io/read/view_file.hpp"
 #include "core/view/view.hpp"
 #include "core/view/view_text.hpp"
+#include "printable.hpp"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto read = view_of_png(data, size);
     if (const auto* no = std::get_if<view_refusal>(&read)) {
         require(!no->reason.empty() && no->reason.size() < 600);
-        for (const char c : no->reason) require(c >= ' ' && c < 127);
+        require(fuzzing::printable(no->reason));
         return 0;
     }
     const view& v = std::get<view>(read);

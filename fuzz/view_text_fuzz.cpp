@@ -13,6 +13,7 @@
 
 #include "core/view/view.hpp"
 #include "core/view/view_text.hpp"
+#include "printable.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto read = view_of_text({reinterpret_cast<const char*>(data), size});
     if (const auto* no = std::get_if<view_refusal>(&read)) {
         require(!no->reason.empty() && no->reason.size() < 300);
-        for (const char c : no->reason) require(c >= ' ' && c < 127);
+        require(fuzzing::printable(no->reason));
         return 0;
     }
     const view& v = std::get<view>(read);

@@ -61,29 +61,12 @@ std::optional<double> real(std::string_view s, precision p) {
     return number<double>(s);
 }
 
-// The code point of the UTF-8 sequence at text[at], with its length in bytes; none where
-// the bytes there are not one (a byte alone, cut short, too long a form, a surrogate).
-std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t n = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
-    if (n == 0 || lead >= 0xf5 || at + n > text.size()) return std::nullopt;
-    char32_t cp = lead & (0x7f >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
-        cp = cp << 6 | (byte(at + i) & 0x3f);
-    }
-    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
-    return std::pair{cp, n};
-}
-
-// The character at text[at] as a message names it: itself where it is a printable one of
-// UTF-8, its code point where it is a control character, the byte's code otherwise.
+// The character at text[at] as a message names it: itself where it is a visible one of
+// UTF-8, its code point where it is not (view_text.hpp), the byte's code otherwise.
 std::string character_at(std::string_view text, std::size_t at) {
     const auto u = utf8_at(text, at);
     if (!u) return "das Zeichen mit dem Code " + std::to_string(static_cast<unsigned char>(text[at]));
-    if (u->first < 0xa0) {
+    if (!named_as_itself(u->first)) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(u->first));
         return std::string("das Zeichen ") + code;
@@ -100,6 +83,35 @@ std::string whole_range() {
 }
 
 }  // namespace
+
+std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t n = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+    if (n == 0 || lead >= 0xf5 || at + n > text.size()) return std::nullopt;
+    char32_t cp = lead & (0x7f >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (byte(at + i) & 0x3f);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
+    return std::pair{cp, n};
+}
+
+bool named_as_itself(char32_t c) {
+    // Ranges of characters named by their code points, in order.
+    constexpr std::pair<char32_t, char32_t> hidden[] = {
+        {0x0000, 0x009f}, {0x00ad, 0x00ad}, {0x0300, 0x036f},   {0x0600, 0x0605},
+        {0x061c, 0x061c}, {0x06dd, 0x06dd}, {0x070f, 0x070f},   {0x115f, 0x1160},
+        {0x180e, 0x180e}, {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff},   {0x200b, 0x200f},
+        {0x2028, 0x202e}, {0x2060, 0x206f}, {0x20d0, 0x20ff},   {0x3164, 0x3164},
+        {0xe000, 0xf8ff}, {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f},   {0xfeff, 0xfeff},
+        {0xfff9, 0xfffc}, {0xfffe, 0xffff}, {0xe0000, 0x10ffff}};
+    for (const auto& [from, to] : hidden)
+        if (c >= from && c <= to) return false;
+    return (c & 0xfffe) != 0xfffe;  // the last two of every plane are no characters
+}
 
 std::string wanted_by(std::size_t key, precision p) {
     switch (key) {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <variant>
 
@@ -42,6 +44,16 @@ std::string wanted_by(std::size_t key, precision p);
 // With precision fix13 the reals must be single-precision values (as every view made by
 // the dialog, view_of_text or with_precision has them).
 std::string text_of(const view& v);
+
+// The code point of the UTF-8 sequence at text[at], with its length in bytes; none where
+// the bytes there are not one (a byte alone, cut short, too long a form, a surrogate).
+std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, std::size_t at);
+
+// Whether a refusal names a character of UTF-8 by itself rather than by its code point
+// (U+0085): not for controls, nor for those that cannot be seen or that turn or break the
+// line they stand in (format characters, direction marks, line separators, private use,
+// combining marks), which a terminal would not show as written.
+bool named_as_itself(char32_t c);
 
 // White space between the key=value pairs, any order; each entry exactly once, each
 // setting at most once (by default as in `view`). Safe for any bytes.
