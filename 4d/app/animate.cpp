@@ -107,6 +107,72 @@ std::string body_frame(const options& o, const view& v, const sampling& sm, work
     return failed;
 }
 
+// Classic frames drawn under thresholds no voxel can reach are black: said once.
+void tell_if_any_black(const animation& a, const frame_schedule& plan) {
+    for (int k = plan.first; k <= plan.last; ++k) {
+        const sampling sm = std::get<sampling>(make_sampling(frame_view(a, k)));
+        if (no_voxel_can_be_solid(sm.inskin, sm.outskin)) {
+            std::cerr << line_break_before(STDERR_FILENO) << no_solid_voxel_text << "\n";
+            return;
+        }
+    }
+}
+
+// Frame k's files of the body, as its patterns name them, or why one cannot be written.
+std::variant<export_plan, std::string> frame_body_files(const options& o, const view& v, int k) {
+    export_plan files;
+    if (v.lit) files.palette = v.lit->palette;
+    for (const auto& [p, mesh, goes] : {std::tuple{&o.volume_pattern, false, &files.volume},
+                                        std::tuple{&o.mesh_pattern, true, &files.mesh}}) {
+        if (!*p) continue;
+        auto checked = check_export_target(file_of(**p, k), *export_format_of(file_of(**p, k), mesh));
+        if (const auto* r = std::get_if<target_refusal>(&checked)) return r->message;
+        *goes = std::get<export_target>(std::move(checked));
+    }
+    return files;
+}
+
+// The bodies, and the pictures (classic or lit) from the same counts, frame after frame
+// on one team. An interruption says which frames are complete and how to make the rest.
+int animate_bodies(const options& o, const animation& a, const frame_schedule& plan, bool lit) {
+    if (o.pattern && !lit) tell_if_any_black(a, plan);
+    reporter says(plan.last - plan.first + 1);
+    workers team(o.reference ? 1 : o.threads);
+    unfinished_frames kept(plan.first, plan.last);
+    const auto unfinished = [&] { return interrupted_line(o.command, kept, plan.first, plan.last, !o.from); };
+    say_on_interrupt(unfinished());
+    for (int k = plan.first; k <= plan.last; ++k) {
+        const view v = frame_view(a, k);
+        const sampling sm = std::get<sampling>(make_sampling(v));
+        auto made = frame_body_files(o, v, k);
+        std::string failed;
+        if (auto* files = std::get_if<export_plan>(&made)) {
+            files->tell = [&](const std::string& line) { says.tell(line); };
+            files->hollow_told = o.pattern && !lit && no_voxel_can_be_solid(sm.inskin, sm.outskin);
+            if (lit && o.pattern) {
+                const lit_drawing drawn = draw_lit_picture(o, v, sm, team, *files);
+                failed = drawn.failed;
+                if (failed.empty() && drawn.picture) failed = write_lit_frame(*o.pattern, k, *drawn.picture, v);
+            } else {
+                failed = body_frame(o, v, sm, team, *files, k);
+            }
+        } else {
+            failed = std::get<std::string>(made);
+        }
+        if (!failed.empty()) {
+            say_on_interrupt("");
+            says.tell(failed);
+            return 1;
+        }
+        kept.completed(k);
+        say_on_interrupt(unfinished());
+        says.taken(k - plan.first + 1);
+    }
+    say_on_interrupt("");
+    says.done();
+    return 0;
+}
+
 }  // namespace
 
 std::variant<animation_job, std::string> plan_animation(const options& o, const view& settings) {
@@ -181,65 +247,10 @@ int animate(const options& o, const animation_job& job, const view& first) {
         return render(sm, s, team, {}, ro);
     };
     const int fps = o.fps.value_or(fps_default);
-    // Classic frames drawn under thresholds no voxel can reach are black: said once.
-    const auto tell_if_black = [&] {
-        for (int k = plan.first; k <= plan.last; ++k) {
-            const sampling sm = std::get<sampling>(make_sampling(frame_view(a, k)));
-            if (no_voxel_can_be_solid(sm.inskin, sm.outskin)) {
-                std::cerr << line_break_before(STDERR_FILENO) << no_solid_voxel_text << "\n";
-                return;
-            }
-        }
-    };
+    const auto tell_if_black = [&] { tell_if_any_black(a, plan); };
     const bool from_dialog = !o.from;
 
-    // The bodies, and the pictures (classic or lit) from the same counts, frame after frame
-    // on one team. An interruption says which frames are complete and how to make the rest.
-    if (o.volume_pattern || o.mesh_pattern) {
-        if (o.pattern && !lit) tell_if_black();
-        reporter says(total);
-        workers team(o.reference ? 1 : o.threads);
-        unfinished_frames kept(plan.first, plan.last);
-        say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
-        for (int k = plan.first; k <= plan.last; ++k) {
-            const view v = frame_view(a, k);
-            const sampling sm = std::get<sampling>(make_sampling(v));
-            export_plan files;
-            files.tell = [&](const std::string& line) { says.tell(line); };
-            files.hollow_told = o.pattern && !lit && no_voxel_can_be_solid(sm.inskin, sm.outskin);
-            if (v.lit) files.palette = v.lit->palette;
-            for (const auto& [p, mesh, goes] : {std::tuple{&o.volume_pattern, false, &files.volume},
-                                                std::tuple{&o.mesh_pattern, true, &files.mesh}}) {
-                if (!*p) continue;
-                auto checked = check_export_target(file_of(**p, k), *export_format_of(file_of(**p, k), mesh));
-                if (const auto* r = std::get_if<target_refusal>(&checked)) {
-                    say_on_interrupt("");
-                    says.tell(r->message);
-                    return 1;
-                }
-                *goes = std::get<export_target>(std::move(checked));
-            }
-            std::string failed;
-            if (lit && o.pattern) {
-                const lit_drawing drawn = draw_lit_picture(o, v, sm, team, files);
-                failed = drawn.failed;
-                if (failed.empty() && drawn.picture) failed = write_lit_frame(*o.pattern, k, *drawn.picture, v);
-            } else {
-                failed = body_frame(o, v, sm, team, files, k);
-            }
-            if (!failed.empty()) {
-                say_on_interrupt("");
-                says.tell(failed);
-                return 1;
-            }
-            kept.completed(k);
-            say_on_interrupt(interrupted_line(o.command, kept, plan.first, plan.last, from_dialog));
-            says.taken(k - plan.first + 1);
-        }
-        say_on_interrupt("");
-        says.done();
-        return 0;
-    }
+    if (o.volume_pattern || o.mesh_pattern) return animate_bodies(o, a, plan, lit);
     if (lit) return animate_lit(o, a, job.gif);
 
     // PNG files: the frames of the range, or with --missing those not complete on disk;
